@@ -1,0 +1,138 @@
+// Where each editable value lives in a savestate, and how it is coded.
+//
+// Loading and saving both walk these tables; the window walks them too to
+// find its controls. Positions count from 1, as the byte offset plus one.
+#pragma once
+
+#include "FormValues.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tovik {
+
+inline constexpr int kFirstFieldPosition = 65364; // 0xFF54, silver bow
+inline constexpr int kLastFieldPosition = 65423;  // 0xFF8F, 1/2 magic use
+inline constexpr std::size_t kFieldWindowSize = kLastFieldPosition - kFirstFieldPosition + 1;
+
+// The smallest file that holds every field.
+inline constexpr std::uint64_t kMinimumSavestateSize = kLastFieldPosition;
+
+// The bytes at positions kFirstFieldPosition to kLastFieldPosition.
+using FieldWindow = std::array<std::uint8_t, kFieldWindowSize>;
+
+constexpr std::uint64_t fileOffset(int position) { return static_cast<std::uint64_t>(position) - 1; }
+constexpr std::size_t windowIndex(int position) { return static_cast<std::size_t>(position - kFirstFieldPosition); }
+
+enum class Encoding {
+    UnsignedByte,
+    SignedInt16LowByteFirst,
+};
+
+struct NumberField {
+    std::string_view control;
+    std::string_view label;       // what the window shows beside it, without the colon
+    std::string FormValues::*text;
+    int position;
+    Encoding encoding;
+    int minimum;                  // the range a save accepts after rounding
+    int maximum;
+    bool heldByLimitValue;        // out-of-range text is held to [0, maximum] instead of refused
+    bool FormValues::*writtenOnlyWhen; // nullptr: always written
+};
+
+inline constexpr std::array<NumberField, 8> kNumberFields{{
+    {"txtMoney",     "Money",        &FormValues::txtMoney,     65396, Encoding::SignedInt16LowByteFirst, -32768, 32767, false, nullptr},
+    {"txtBombs",     "Bombs",        &FormValues::txtBombs,     65367, Encoding::UnsignedByte, 0, 255, false, &FormValues::chkBomb},
+    {"txtArrows",    "Arrows",       &FormValues::txtArrows,    65419, Encoding::UnsignedByte, 0, 255, false, nullptr},
+    {"txtMagic",     "Magic",        &FormValues::txtMagic,     65410, Encoding::UnsignedByte, 0, 128, true,  nullptr},
+    {"txtLift",      "Lift Ability", &FormValues::txtLift,      65384, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
+    {"txtSwordLvl",  "Sword Level",  &FormValues::txtSwordLvl,  65389, Encoding::UnsignedByte, 0, 4,   true,  nullptr},
+    {"txtShieldLvl", "Shield Level", &FormValues::txtShieldLvl, 65390, Encoding::UnsignedByte, 0, 3,   true,  nullptr},
+    {"txtArmorLvl",  "Armor Level",  &FormValues::txtArmorLvl,  65391, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
+}};
+
+// Which bytes tick a box on load.
+enum class TickTest {
+    Equals,   // byte == code
+    NonZero,  // byte != 0
+    AtLeast,  // byte >= code
+};
+
+// What a save does with the byte of a box that is clear.
+enum class WhenClear {
+    RemoveItem, // a byte that would tick the box becomes 0; any other byte stays
+    KeepByte,   // the byte stays as it is
+};
+
+struct CheckField {
+    std::string_view control;
+    std::string_view caption;
+    bool FormValues::*ticked;
+    int position;
+    TickTest test;
+    std::uint8_t code;            // the byte a ticked box writes when its byte fails the test
+    bool hasCode;                 // false for the bomb box: it only gates the bombs count
+    WhenClear whenClear;
+};
+
+constexpr bool passes(const CheckField& field, std::uint8_t byte)
+{
+    switch (field.test) {
+    case TickTest::Equals: return byte == field.code;
+    case TickTest::NonZero: return byte != 0;
+    case TickTest::AtLeast: return byte >= field.code;
+    }
+    return false;
+}
+
+// In the order load and save visit them. Shovel and flute share one byte.
+inline constexpr std::array<CheckField, 27> kCheckFields{{
+    {"chkBow",         "silver bow",         &FormValues::chkBow,         65364, TickTest::Equals,  4,   true,  WhenClear::RemoveItem},
+    {"chkBoomerang",   "magic boomerang",    &FormValues::chkBoomerang,   65365, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkHookshot",    "hookshot",           &FormValues::chkHookshot,    65366, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBomb",        "bomb",               &FormValues::chkBomb,        65367, TickTest::NonZero, 0,   false, WhenClear::KeepByte},
+    {"chkMushroom",    "mushroom powder",    &FormValues::chkMushroom,    65368, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkFireRod",     "fire rod",           &FormValues::chkFireRod,     65369, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkIceRod",      "ice rod",            &FormValues::chkIceRod,      65370, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBombos",      "bombos",             &FormValues::chkBombos,      65371, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkEther",       "ether",              &FormValues::chkEther,       65372, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkQuake",       "quake",              &FormValues::chkQuake,       65373, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkLamp",        "lamp",               &FormValues::chkLamp,        65374, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkHammer",      "hammer",             &FormValues::chkHammer,      65375, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkShovel",      "shovel",             &FormValues::chkShovel,      65376, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkFlute",       "Flute",              &FormValues::chkFlute,       65376, TickTest::AtLeast, 2,   true,  WhenClear::RemoveItem},
+    {"chkNet",         "net",                &FormValues::chkNet,         65377, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBook",        "book",               &FormValues::chkBook,        65378, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBottle",      "bottle",             &FormValues::chkBottle,      65379, TickTest::NonZero, 1,   true,  WhenClear::RemoveItem},
+    {"chkSomaria",     "cane of somaria",    &FormValues::chkSomaria,     65380, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkMyrna",       "cane of myrna",      &FormValues::chkMyrna,       65381, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkCape",        "magic cape",         &FormValues::chkCape,        65382, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkMirror",      "magic mirror",       &FormValues::chkMirror,      65383, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkShoes",       "Pegasus Shoes",      &FormValues::chkShoes,       65385, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkFlippers",    "Flippers",           &FormValues::chkFlippers,    65386, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkPearl",       "Moon Pearl",         &FormValues::chkPearl,       65387, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkHalfMagic",   "1/2 Magic Use",      &FormValues::chkHalfMagic,   65423, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkLife",        "Max Life",           &FormValues::chkLife,        65408, TickTest::Equals,  160, true,  WhenClear::KeepByte},
+    {"chkHContainers", "Max H. Containers",  &FormValues::chkHContainers, 65409, TickTest::Equals,  160, true,  WhenClear::KeepByte},
+}};
+
+// Bottle slot i is the byte at kFirstBottlePosition + i; byte b shows entry b - kBottleCodeOffset.
+inline constexpr int kFirstBottlePosition = 65392; // 0xFF70
+inline constexpr int kBottleCodeOffset = 2;
+
+inline constexpr std::array<std::string_view, kBottleEntryCount> kBottleEntries{
+    "Empty", "Life Medicine", "Magic Medicine", "All Medicine", "Faerie", "Bee", "Good Bee",
+};
+
+constexpr BottleChoice bottleChoiceFromByte(std::uint8_t byte)
+{
+    if (byte < kBottleCodeOffset || byte >= kBottleCodeOffset + kBottleEntryCount)
+        return std::nullopt;
+    return byte - kBottleCodeOffset;
+}
+
+} // namespace tovik
