@@ -46,6 +46,7 @@ fuzz: test-fuzz
 
 bench: build
 	$(BUILD_DIR)/bench/savestate_bench
+	scripts/bench-window $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
