@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FieldTable.h"
+#include "FileIo.h"
 #include "FormValues.h"
 
 #include <string>
@@ -27,6 +28,7 @@ struct [[nodiscard]] SavestateResult {
     std::string path;        // the file concerned
     std::string field;       // for ValueOutOfRange: the control, e.g. "txtMoney"
     std::string reason;      // a short English phrase, without the file's name
+    bool fileMayHaveChanged = false; // only for CannotWrite: some bytes could not be put back
 
     bool ok() const { return problem == SavestateProblem::None; }
     // One English sentence naming the file (and field) and the reason.
@@ -40,7 +42,7 @@ SavestateResult LoadSavestate(const std::string& path, FormValues& values);
 // Writes `values` into the savestate at `path`. Every value is checked before
 // any byte is written. On success the limited fields' texts are held to their
 // ranges (see LimitValue); on failure `values` is left exactly as it was.
-SavestateResult SaveSavestate(const std::string& path, FormValues& values);
+SavestateResult SaveSavestate(const std::string& path, FormValues& values, const FileIo& io = {});
 
 // The pure halves of the above, without any file.
 FormValues FormValuesFromWindow(const FieldWindow& window);

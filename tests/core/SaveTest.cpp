@@ -1,0 +1,217 @@
+// Saving values back into a savestate: which bytes change, and how.
+#include "Savestate.h"
+#include "SavestateFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace tovik {
+namespace {
+
+using testing::byteAt;
+using testing::Bytes;
+using ByteAt = std::pair<int, std::uint8_t>; // position, byte
+using TextOf = std::pair<std::string FormValues::*, const char*>;
+
+struct SaveCase {
+    const char* name;
+    std::vector<ByteAt> before;       // the field window's bytes that are not 0
+    std::function<void(FormValues&)> edit; // what the user changes after loading
+    std::vector<ByteAt> changed;      // the bytes the save must change, and to what
+    std::vector<TextOf> textsAfter = {}; // texts the save holds in range
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+const SaveCase kSaveCases[] = {
+    {"money 999", {}, [](FormValues& v) { v.txtMoney = "999"; }, {{65396, 0xE7}, {65397, 0x03}}},
+    {"money -99", {}, [](FormValues& v) { v.txtMoney = "-99"; }, {{65396, 0x9D}, {65397, 0xFF}}},
+    {"money only its low byte changes", {{65396, 0x10}, {65397, 0x27}}, [](FormValues& v) { v.txtMoney = "10001"; },
+     {{65396, 0x11}}},
+    {"money rounds half to even", {}, [](FormValues& v) { v.txtMoney = "-32768.5"; }, {{65397, 0x80}}},
+    {"arrows", {}, [](FormValues& v) { v.txtArrows = "30"; }, {{65419, 30}}},
+    {"arrows junk after the number", {}, [](FormValues& v) { v.txtArrows = "12abc"; }, {{65419, 12}}},
+    {"arrows blank then 7", {}, [](FormValues& v) { v.txtArrows = " 7"; }, {{65419, 7}}},
+    {"arrows 1 blank 2", {}, [](FormValues& v) { v.txtArrows = "1 2"; }, {{65419, 12}}},
+    {"arrows empty", {{65419, 40}}, [](FormValues& v) { v.txtArrows = ""; }, {{65419, 0}}},
+    {"bombs with the box clear stay", {}, [](FormValues& v) { v.txtBombs = "50"; }, {}},
+    {"bombs with the box ticked", {}, [](FormValues& v) { v.chkBomb = true; v.txtBombs = "50"; }, {{65367, 50}}},
+    {"clearing the bomb box keeps the bombs", {{65367, 10}}, [](FormValues& v) { v.chkBomb = false; v.txtBombs = "0"; },
+     {}},
+    {"magic held to 128", {}, [](FormValues& v) { v.txtMagic = "129"; }, {{65410, 128}}, {{&FormValues::txtMagic, "128"}}},
+    {"magic 200", {}, [](FormValues& v) { v.txtMagic = "200"; }, {{65410, 128}}, {{&FormValues::txtMagic, "128"}}},
+    {"lift 9 held to 2", {}, [](FormValues& v) { v.txtLift = "9"; }, {{65384, 2}}, {{&FormValues::txtLift, "2"}}},
+    {"armor -1 held to 0", {{65391, 1}}, [](FormValues& v) { v.txtArmorLvl = "-1"; }, {{65391, 0}},
+     {{&FormValues::txtArmorLvl, "0"}}},
+    {"sword 3.5 rounds to 4", {}, [](FormValues& v) { v.txtSwordLvl = "3.5"; }, {{65389, 4}}},
+    {"sword 2.5 rounds to 2 and keeps its text", {}, [](FormValues& v) { v.txtSwordLvl = "2.5"; }, {{65389, 2}},
+     {{&FormValues::txtSwordLvl, "2.5"}}},
+    {"shield 3.5 is held to 3 before rounding", {}, [](FormValues& v) { v.txtShieldLvl = "3.5"; }, {{65390, 3}},
+     {{&FormValues::txtShieldLvl, "3"}}},
+    {"ticking the cape", {}, [](FormValues& v) { v.chkCape = true; }, {{65382, 1}}},
+    {"ticking the bow over a byte of 3", {{65364, 3}}, [](FormValues& v) { v.chkBow = true; }, {{65364, 4}}},
+    {"a clear bow leaves a byte of 3", {{65364, 3}}, [](FormValues&) {}, {}},
+    {"clearing the bow removes it", {{65364, 4}}, [](FormValues& v) { v.chkBow = false; }, {{65364, 0}}},
+    {"clearing the mirror removes it", {{65383, 2}}, [](FormValues& v) { v.chkMirror = false; }, {{65383, 0}}},
+    {"shovel alone", {}, [](FormValues& v) { v.chkShovel = true; }, {{65376, 1}}},
+    {"shovel and flute", {}, [](FormValues& v) { v.chkShovel = v.chkFlute = true; }, {{65376, 2}}},
+    {"shovel and flute over the shovel", {{65376, 1}}, [](FormValues& v) { v.chkFlute = true; }, {{65376, 2}}},
+    {"an activated flute stays", {{65376, 3}}, [](FormValues&) {}, {}},
+    {"shovel and flute keep an activated flute", {{65376, 3}}, [](FormValues& v) { v.chkShovel = true; }, {}},
+    {"flute swapped for the shovel", {{65376, 3}}, [](FormValues& v) { v.chkFlute = false; v.chkShovel = true; },
+     {{65376, 1}}},
+    {"both cleared over the flute", {{65376, 5}}, [](FormValues& v) { v.chkFlute = false; }, {{65376, 0}}},
+    {"both cleared over the shovel", {{65376, 1}}, [](FormValues& v) { v.chkShovel = false; }, {{65376, 0}}},
+    {"a ticked bottle keeps its byte", {{65379, 3}}, [](FormValues&) {}, {}},
+    {"ticking the bottle", {}, [](FormValues& v) { v.chkBottle = true; }, {{65379, 1}}},
+    {"clearing the bottle", {{65379, 3}}, [](FormValues& v) { v.chkBottle = false; }, {{65379, 0}}},
+    {"ticking max life", {{65408, 159}}, [](FormValues& v) { v.chkLife = true; }, {{65408, 160}}},
+    {"clearing max life keeps the byte", {{65408, 160}, {65409, 160}},
+     [](FormValues& v) { v.chkLife = v.chkHContainers = false; }, {}},
+    {"ticking heart containers", {}, [](FormValues& v) { v.chkHContainers = true; }, {{65409, 160}}},
+    {"half magic at the last position", {}, [](FormValues& v) { v.chkHalfMagic = true; }, {{65423, 1}}},
+    {"bottles chosen", {{65393, 9}},
+     [](FormValues& v) { v.cboBottle = {6, 0, std::nullopt, std::nullopt}; }, {{65392, 8}, {65393, 2}}},
+    {"a bottle list without a choice keeps its byte", {{65394, 5}}, [](FormValues& v) { v.cboBottle[2].reset(); }, {}},
+};
+
+class Save : public ::testing::TestWithParam<SaveCase> {
+protected:
+    testing::TemporaryFolder folder;
+};
+
+TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
+{
+    const SaveCase& c = GetParam();
+    FieldWindow window{};
+    for (const auto& [position, byte] : c.before)
+        byteAt(window, position) = byte;
+    const Bytes before = testing::savestateWith(window);
+    const std::string path = folder.file("state.zst");
+    testing::writeFile(path, before);
+
+    FormValues values;
+    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    c.edit(values);
+    FormValues expectedValues = values;
+    for (const auto& [text, held] : c.textsAfter)
+        expectedValues.*text = held;
+
+    const SavestateResult result = SaveSavestate(path, values);
+    ASSERT_TRUE(result.ok()) << result.describe();
+
+    Bytes expected = before;
+    for (const auto& [position, byte] : c.changed)
+        byteAt(expected, position) = byte;
+    EXPECT_EQ(testing::readFile(path), expected);
+    EXPECT_EQ(values, expectedValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Save, ::testing::ValuesIn(kSaveCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+struct RefusalCase {
+    std::function<void(FormValues&)> edit;
+    const char* field;
+};
+
+TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
+{
+    const RefusalCase cases[] = {
+        {[](FormValues& v) { v.txtMoney = "40000"; }, "txtMoney"},
+        {[](FormValues& v) { v.txtMoney = "-32769"; }, "txtMoney"},
+        {[](FormValues& v) { v.txtMoney = "32767.5"; }, "txtMoney"},
+        {[](FormValues& v) { v.txtMoney = "1e999"; }, "txtMoney"},
+        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "-1"; }, "txtBombs"},
+        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "&H100"; }, "txtBombs"},
+        {[](FormValues& v) { v.txtArrows = "-1"; }, "txtArrows"},
+        {[](FormValues& v) { v.txtArrows = "255.5"; }, "txtArrows"},
+        {[](FormValues& v) { v.txtArrows = "-0.6"; }, "txtArrows"},
+        {[](FormValues& v) { v.txtMagic = "1e999"; }, "txtMagic"},
+        {[](FormValues& v) { v.txtArmorLvl = "-1e999"; }, "txtArmorLvl"},
+        {[](FormValues& v) { v.cboBottle[3] = 7; }, "cboBottle(3)"},
+    };
+    testing::TemporaryFolder folder;
+    const Bytes before = testing::patternBytes();
+    const std::string path = folder.file("state.zst");
+    testing::writeFile(path, before);
+    FormValues loaded;
+    ASSERT_TRUE(LoadSavestate(path, loaded).ok());
+
+    for (const RefusalCase& c : cases) {
+        FormValues values = loaded;
+        // Changes that would be written, were the save not refused.
+        values.txtLift = "9";
+        values.chkCape = !values.chkCape;
+        c.edit(values);
+        SCOPED_TRACE(c.field);
+        const FormValues edited = values;
+
+        const SavestateResult result = SaveSavestate(path, values);
+        EXPECT_EQ(result.problem, SavestateProblem::ValueOutOfRange);
+        EXPECT_EQ(result.field, c.field);
+        EXPECT_EQ(result.path, path);
+        EXPECT_NE(result.describe().find(path), std::string::npos) << result.describe();
+        EXPECT_EQ(values, edited); // not even the held texts change
+        EXPECT_EQ(testing::readFile(path), before);
+    }
+}
+
+TEST(SaveRefusal, SaysWhichRangeTheFieldTakes)
+{
+    FormValues values;
+    values.txtMoney = "40000";
+    const SavePlan plan = PlanSave(values, FieldWindow{});
+    EXPECT_EQ(plan.check.reason, "Money must be a number from -32768 to 32767, and \"40000\" is not");
+}
+
+TEST(SaveRefusal, IgnoresBombsThatAreNotWritten)
+{
+    FormValues values;
+    values.txtBombs = "-1"; // the bomb box is clear, so the count is not saved
+    EXPECT_TRUE(PlanSave(values, FieldWindow{}).check.ok());
+}
+
+// Loading and saving again without an edit gives back the same file, but for
+// magic and levels above their maximum, which the save holds.
+TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
+{
+    testing::TemporaryFolder folder;
+    const std::string path = folder.file("state.zst");
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<int> smallByte(0, 10);
+
+    for (int round = 0; round < 300; ++round) {
+        FieldWindow window{};
+        for (std::uint8_t& byte : window) // mostly the small values games use, sometimes anything
+            byte = static_cast<std::uint8_t>(round % 3 == 0 ? anyByte(random) : smallByte(random));
+        const Bytes before = testing::savestateWith(window);
+        testing::writeFile(path, before);
+
+        FormValues values;
+        ASSERT_TRUE(LoadSavestate(path, values).ok());
+        const SavestateResult result = SaveSavestate(path, values);
+        ASSERT_TRUE(result.ok()) << result.describe();
+
+        Bytes expected = before;
+        for (const NumberField& field : kNumberFields) {
+            std::uint8_t& byte = byteAt(expected, field.position);
+            if (field.heldByLimitValue && byte > field.maximum)
+                byte = static_cast<std::uint8_t>(field.maximum);
+        }
+        ASSERT_EQ(testing::readFile(path), expected) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace tovik

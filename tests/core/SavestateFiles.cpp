@@ -1,0 +1,68 @@
+#include "SavestateFiles.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tovik::testing {
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+Bytes patternBytes(std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+Bytes savestateWith(const FieldWindow& window, std::size_t size)
+{
+    Bytes bytes = patternBytes(size);
+    std::copy(window.begin(), window.end(), bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition)));
+    return bytes;
+}
+
+FieldWindow windowOf(const Bytes& savestate)
+{
+    FieldWindow window{};
+    const auto first = savestate.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition));
+    std::copy(first, first + static_cast<std::ptrdiff_t>(window.size()), window.begin());
+    return window;
+}
+
+std::uint8_t& byteAt(Bytes& savestate, int position) { return savestate.at(fileOffset(position)); }
+std::uint8_t& byteAt(FieldWindow& window, int position) { return window.at(windowIndex(position)); }
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace tovik::testing
