@@ -45,7 +45,8 @@ fuzz: test-fuzz
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
-	$(BUILD_DIR)/bench/savestate_bench
+	$(BUILD_DIR)/bench/savestate_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	    --benchmark_display_aggregates_only=true
 	scripts/bench-window $(BUILD_DIR)
 
 clean:

@@ -1,0 +1,141 @@
+// The cost of loading and saving a savestate, held against the least I/O
+// each must do: open, a positioned read of the field window (and for a save
+// a positioned write and a sync), close.
+#include "Savestate.h"
+#include "SavestateFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace tovik;
+
+class SavestateFile {
+public:
+    SavestateFile() : m_path(m_folder.file("bench.zst")) { testing::writeFile(m_path, testing::patternBytes()); }
+    const std::string& path() const { return m_path; }
+
+private:
+    testing::TemporaryFolder m_folder;
+    std::string m_path;
+};
+
+void check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(what);
+}
+
+void BM_LoadSavestate(benchmark::State& state)
+{
+    const SavestateFile file;
+    FormValues values;
+    for (auto _ : state) {
+        check(LoadSavestate(file.path(), values).ok(), "load failed");
+        benchmark::DoNotOptimize(values);
+    }
+}
+
+void BM_LoadFloor(benchmark::State& state)
+{
+    const SavestateFile file;
+    FieldWindow window{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "read failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(window);
+    }
+}
+
+void BM_SaveSavestate(benchmark::State& state)
+{
+    const SavestateFile file;
+    FormValues values;
+    check(LoadSavestate(file.path(), values).ok(), "load failed");
+    bool flip = false;
+    for (auto _ : state) {
+        // Every save changes money, an item, the arrows and a bottle.
+        flip = !flip;
+        values.txtMoney = flip ? "999" : "-32768";
+        values.chkCape = flip;
+        values.txtArrows = flip ? "30" : "2";
+        values.cboBottle[2] = flip ? 6 : 0;
+        check(SaveSavestate(file.path(), values).ok(), "save failed");
+    }
+}
+
+void BM_SaveFloor(benchmark::State& state)
+{
+    const SavestateFile file;
+    FieldWindow window{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+        check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "read failed");
+        window[0] ^= 1;
+        check(::pwrite(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "write failed");
+        check(::fsync(fd) == 0, "sync failed");
+        ::close(fd);
+    }
+}
+
+BENCHMARK(BM_LoadSavestate);
+BENCHMARK(BM_LoadFloor);
+BENCHMARK(BM_SaveSavestate);
+BENCHMARK(BM_SaveFloor);
+
+// Prints the usual table, then each procedure's time over its floor's.
+// Both are wall-clock times: the sync to disk is most of a save's cost.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || run.run_type == Run::RT_Iteration)
+                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        ratio("BM_LoadSavestate", "BM_LoadFloor");
+        ratio("BM_SaveSavestate", "BM_SaveFloor");
+    }
+
+private:
+    void ratio(const std::string& procedure, const std::string& floor)
+    {
+        if (!m_nanoseconds.count(procedure) || !m_nanoseconds.count(floor))
+            return;
+        const double times = m_nanoseconds[procedure] / m_nanoseconds[floor];
+        std::printf("%s / %s = %.2f (goal: at most 1.50)%s\n", procedure.c_str(), floor.c_str(), times,
+                    times <= 1.5 ? "" : "  OVER");
+    }
+
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
