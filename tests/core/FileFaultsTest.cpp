@@ -57,6 +57,16 @@ protected:
         }
     }
 
+    // A savestate of the test pattern, written at `path` and loaded.
+    FormValues loadFresh(const std::string& path)
+    {
+        testing::writeFile(path, testing::patternBytes());
+        FormValues values;
+        const SavestateResult result = LoadSavestate(path, values);
+        EXPECT_TRUE(result.ok()) << result.describe();
+        return values;
+    }
+
     testing::TemporaryFolder folder;
 };
 
@@ -105,9 +115,7 @@ TEST_F(FileFaults, UnreadableFileIsRefused)
 TEST_F(FileFaults, SaveRefusesAFileThatWentAwayOrShrankAfterLoading)
 {
     const std::string path = folder.file("state.zst");
-    testing::writeFile(path, testing::patternBytes());
-    FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    FormValues values = loadFresh(path);
     values.chkCape = !values.chkCape;
 
     fs::remove(path);
@@ -171,9 +179,7 @@ TEST_F(FileFaults, FailedWriteIsReportedAndUndone)
     const Bytes before = testing::patternBytes();
     for (int failAt : {0, 1, 2}) {
         SCOPED_TRACE(failAt);
-        testing::writeFile(path, before);
-        FormValues values;
-        ASSERT_TRUE(LoadSavestate(path, values).ok());
+        FormValues values = loadFresh(path);
         // Three stretches of changed bytes, so three writes.
         values.txtMoney = "-1";
         values.chkCape = !values.chkCape;
@@ -197,9 +203,7 @@ TEST_F(FileFaults, FailedWriteIsReportedAndUndone)
 TEST_F(FileFaults, FailedSyncIsNotReportedAsSaved)
 {
     const std::string path = folder.file("state.zst");
-    testing::writeFile(path, testing::patternBytes());
-    FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    FormValues values = loadFresh(path);
     values.chkCape = !values.chkCape;
     const FormValues edited = values;
     FileIo io;
@@ -213,9 +217,7 @@ TEST_F(FileFaults, FailedSyncIsNotReportedAsSaved)
 TEST_F(FileFaults, ShortWritesAreCarriedOn)
 {
     const std::string path = folder.file("state.zst");
-    testing::writeFile(path, testing::patternBytes());
-    FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    FormValues values = loadFresh(path);
     values.txtMoney = "-2";
     FileIo io;
     io.pwrite = oneBytePwrite;
