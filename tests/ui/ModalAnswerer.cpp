@@ -1,0 +1,88 @@
+#include "ModalAnswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// Polls this many times before deciding that an answered window will not
+// close, so a broken dialog fails the test instead of hanging it.
+constexpr int kPollsBeforeGivingUp = 500;
+
+void dismiss(QWidget* window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
+} // namespace
+
+ModalAnswerer::ModalAnswerer()
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    m_timer.start();
+}
+
+ModalAnswerer::~ModalAnswerer() { m_timer.stop(); }
+
+void ModalAnswerer::poll()
+{
+    // Answer only once the window has the keyboard, as a user would.
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || window != QApplication::activeWindow())
+        return;
+    if (window == m_lastAnswered) {
+        if (++m_pollsSinceAnswer > kPollsBeforeGivingUp) {
+            ++m_unexpected;
+            dismiss(window);
+        }
+        return;
+    }
+    m_lastAnswered = window;
+    m_pollsSinceAnswer = 0;
+
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        const auto buttons = box->buttons();
+        m_messages.append({box->windowTitle(), box->text(), box->icon(), int(buttons.size()),
+                           buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Ok});
+    }
+    if (m_answers.empty()) {
+        ++m_unexpected;
+        dismiss(window);
+        return;
+    }
+    Answer answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    answer(window);
+}
+
+ModalAnswerer::Answer ModalAnswerer::pressOk()
+{
+    return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Return); };
+}
+
+ModalAnswerer::Answer ModalAnswerer::chooseFile(const QString& path)
+{
+    return [path](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        QVERIFY2(dialog, "expected the file dialog");
+        // Typed key by key, the dialog would follow each folder of the path
+        // as it appears; a name pasted whole is taken as it is.
+        auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(name && name->window() == dialog, "the file name field should have the focus");
+        name->clear();
+        name->insert(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::cancel()
+{
+    return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
+}

@@ -1,0 +1,54 @@
+// Answers the modal windows that the editor opens while a test waits inside
+// one of its commands, and records every message box it answered.
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+struct SeenMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    bool okOnly = false;
+};
+
+class ModalAnswerer final : public QObject {
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    ModalAnswerer();
+    ~ModalAnswerer() override;
+
+    // Queues the answer to the next modal window. A modal window that comes
+    // when no answer is queued is dismissed and counted as unexpected.
+    void then(Answer answer) { m_answers.push_back(std::move(answer)); }
+
+    // Presses Enter in a message box (its only button, OK).
+    static Answer pressOk();
+    // Types a file name into the file dialog and presses Enter.
+    static Answer chooseFile(const QString& path);
+    // Presses Escape in the file dialog.
+    static Answer cancel();
+
+    const QList<SeenMessage>& messages() const { return m_messages; }
+    int unexpected() const { return m_unexpected; }
+    bool allAnswered() const { return m_answers.empty(); }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    std::deque<Answer> m_answers;
+    QList<SeenMessage> m_messages;
+    QPointer<QWidget> m_lastAnswered;
+    int m_pollsSinceAnswer = 0;
+    int m_unexpected = 0;
+};

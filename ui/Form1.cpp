@@ -1,0 +1,181 @@
+#include "Form1.h"
+
+#include "About.h"
+#include "BottleList.h"
+#include "Messages.h"
+#include "Savestate.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Finds a control of the form by its object name; a missing one is a fault in
+// Form1.ui, so it stops the program at once rather than leave a value unshown.
+template <typename Control>
+Control* control(const QWidget* form, std::string_view name)
+{
+    auto* found = form->findChild<Control*>(fromView(name));
+    if (!found)
+        qFatal("Form1 has no control named %.*s", int(name.size()), name.data());
+    return found;
+}
+
+// The one local file that a drag carries, or an empty text.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+} // namespace
+
+Form1::Form1(QWidget* parent)
+    : QMainWindow(parent)
+{
+    ui.setupUi(this);
+    cboBottle = {ui.cboBottle0, ui.cboBottle1, ui.cboBottle2, ui.cboBottle3};
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i)
+        m_textFields[i] = control<QLineEdit>(this, tovik::kNumberFields[i].control);
+    for (std::size_t i = 0; i < tovik::kCheckFields.size(); ++i)
+        m_checkBoxes[i] = control<QCheckBox>(this, tovik::kCheckFields[i].control);
+    ui.mnuSep->setSeparator(true);
+
+    // Fixed size, and of the title-bar buttons only the close box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // A file dropped anywhere on the window loads it, even over a text field,
+    // which would otherwise take the file's name as text.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
+
+    connect(ui.MenuFileLoad, &QAction::triggered, this, &Form1::MenuFileLoad_Click);
+    connect(ui.mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
+    connect(ui.MenuFileExit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
+    connect(ui.mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
+    connect(ui.cmdSave, &QPushButton::clicked, this, &Form1::cmdSave_Click);
+
+    ui.cmdSave->setFocus();
+}
+
+tovik::FormValues Form1::formValues() const
+{
+    tovik::FormValues values;
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i)
+        values.*tovik::kNumberFields[i].text = m_textFields[i]->text().toStdString();
+    for (std::size_t i = 0; i < tovik::kCheckFields.size(); ++i)
+        values.*tovik::kCheckFields[i].ticked = m_checkBoxes[i]->isChecked();
+    for (std::size_t i = 0; i < cboBottle.size(); ++i)
+        values.cboBottle[i] = cboBottle[i]->choice();
+    return values;
+}
+
+void Form1::setFormValues(const tovik::FormValues& values)
+{
+    showTexts(values);
+    for (std::size_t i = 0; i < tovik::kCheckFields.size(); ++i)
+        m_checkBoxes[i]->setChecked(values.*tovik::kCheckFields[i].ticked);
+    for (std::size_t i = 0; i < cboBottle.size(); ++i)
+        cboBottle[i]->setChoice(values.cboBottle[i]);
+}
+
+// Only the texts that differ are set, so a field keeps its cursor.
+void Form1::showTexts(const tovik::FormValues& values)
+{
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
+        const QString text = QString::fromStdString(values.*tovik::kNumberFields[i].text);
+        if (m_textFields[i]->text() != text)
+            m_textFields[i]->setText(text);
+    }
+}
+
+void Form1::MenuFileLoad_Click()
+{
+    if (!CommonDialog1.ShowOpen())
+        return; // cancelled: the current file and the values stay
+    LoadSavestate(CommonDialog1.FileName());
+}
+
+void Form1::cmdSave_Click()
+{
+    if (FilePath.isEmpty())
+        return;
+    SaveSavestate(FilePath);
+}
+
+void Form1::mnuSave_Click() { cmdSave_Click(); }
+
+void Form1::MenuFileExit_Click() { close(); }
+
+void Form1::mnuAbout_Click() { showMessage(this, aboutText(), QMessageBox::NoIcon); }
+
+void Form1::closeEvent(QCloseEvent* event) { Form_Unload(event); }
+
+void Form1::Form_Unload(QCloseEvent* event)
+{
+    event->accept(); // nothing is asked and nothing saved
+}
+
+void Form1::LoadSavestate(const QString& path)
+{
+    tovik::FormValues values = formValues();
+    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), values);
+    if (!result.ok()) {
+        showFailure(this, tr("The savestate was not loaded."), result);
+        return;
+    }
+    setFormValues(values);
+    FilePath = path;
+    showMessage(this, QStringLiteral("Loaded."), QMessageBox::Warning);
+}
+
+void Form1::SaveSavestate(const QString& path)
+{
+    tovik::FormValues values = formValues();
+    const tovik::SavestateResult result = tovik::SaveSavestate(nativePath(path), values);
+    if (!result.ok()) {
+        showFailure(this, tr("The savestate was not saved."), result);
+        if (!result.field.empty()) {
+            if (auto* field = findChild<QLineEdit*>(QString::fromStdString(result.field))) {
+                field->setFocus();
+                field->selectAll();
+            }
+        }
+        return;
+    }
+    showTexts(values); // a save changes only the limited fields' texts, to what it wrote
+    showMessage(this, QStringLiteral("Saved!"), QMessageBox::Warning);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Load once the drop has finished, so the drag's source is not kept
+    // waiting behind the message box.
+    QMetaObject::invokeMethod(this, [this, path] { LoadSavestate(path); }, Qt::QueuedConnection);
+}

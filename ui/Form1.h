@@ -1,0 +1,64 @@
+// The editor's one window: every editable value of a savestate in a control of
+// its own, the Save button, and the File and Help menus.
+#pragma once
+
+#include "CommonDialog.h"
+#include "FieldTable.h"
+#include "FormValues.h"
+#include "ui_Form1.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class BottleList;
+class QCheckBox;
+class QLineEdit;
+
+// Form1.ui places every control at its size in twips divided by this, rounded:
+// 1.25 times the usual 15 twips per pixel, so that the captions fit in the font
+// the form uses (DejaVu Sans 8 pt), which is wider than the one it was drawn for.
+inline constexpr int kTwipsPerPixel = 12;
+
+class Form1 final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    // The values the controls show, and showing values in every control.
+    tovik::FormValues formValues() const;
+    void setFormValues(const tovik::FormValues& values);
+
+    // The path of the current savestate; empty until a load succeeds.
+    QString filePath() const { return FilePath; }
+
+    // The four bottle lists, cboBottle(0) to cboBottle(3).
+    std::array<BottleList*, tovik::kBottleSlotCount> cboBottle;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void MenuFileLoad_Click();
+    void cmdSave_Click();
+    void mnuSave_Click();
+    void MenuFileExit_Click();
+    void mnuAbout_Click();
+
+private:
+    void Form_Unload(QCloseEvent* event);
+    void LoadSavestate(const QString& path);
+    void SaveSavestate(const QString& path);
+    void showTexts(const tovik::FormValues& values);
+
+    std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
+    std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;
+
+    Ui::Form1 ui;
+    CommonDialog CommonDialog1{this};
+    QString FilePath;
+};
