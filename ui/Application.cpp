@@ -9,6 +9,6 @@ void setUpApplication(QApplication& application)
 {
     QApplication::setApplicationName(QStringLiteral("tovik"));
     QApplication::setApplicationVersion(QLatin1String(tovik::kProgramVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tovik.Tovik"));
+    QGuiApplication::setDesktopFileName(QLatin1String(tovik::kApplicationId));
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
