@@ -1,10 +1,11 @@
 // Compares the editor's start with a bare Qt Widgets window of the same size,
 // side by side: each run starts one program, times it from the start until it
-// reports its window shown, and takes its peak resident memory. The two
-// alternate, so both see the same machine; medians are compared.
+// reports its window shown, and takes its peak resident memory. The programs
+// take turns, so all see the same machine; medians are compared.
 //   window_bench BARE FORM1 [RUNS]
 // Exits 1 when the editor takes more than 1.15 times the bare window's time
-// or memory.
+// or memory. For scale it also shows the bare window with one label, the
+// least that any window showing text costs.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -110,27 +111,37 @@ int main(int argc, char* argv[])
     const std::string size = first.shown.substr(std::strlen("shown "));
     runOnce({argv[1], size});
 
-    std::vector<double> bareTimes, formTimes;
-    std::vector<long> bareMemory, formMemory;
+    struct Series {
+        const char* name;
+        std::vector<std::string> command;
+        std::vector<double> times;
+        std::vector<long> memory;
+    };
+    Series bare{"bare Qt Widgets window", {argv[1], size}, {}, {}};
+    Series label{"bare window, one label", {argv[1], size, "Money:"}, {}, {}};
+    Series form{"Form1", {argv[2]}, {}, {}};
     for (int i = 0; i < runs; ++i) {
-        const Run bare = runOnce({argv[1], size});
-        const Run form = runOnce({argv[2]});
-        bareTimes.push_back(bare.milliseconds);
-        bareMemory.push_back(bare.peakKiB);
-        formTimes.push_back(form.milliseconds);
-        formMemory.push_back(form.peakKiB);
+        for (Series* series : {&bare, &label, &form}) {
+            const Run run = runOnce(series->command);
+            series->times.push_back(run.milliseconds);
+            series->memory.push_back(run.peakKiB);
+        }
     }
 
-    const double timeRatio = median(formTimes) / median(bareTimes);
-    const double memoryRatio = double(median(formMemory)) / double(median(bareMemory));
+    const double timeRatio = median(form.times) / median(bare.times);
+    const double memoryRatio = double(median(form.memory)) / double(median(bare.memory));
     std::printf("Window start-up, median of %d runs each, window %s pixels\n", runs, size.c_str());
-    std::printf("  %-22s %12s %14s\n", "", "to shown", "peak memory");
-    std::printf("  %-22s %9.1f ms %10ld KiB\n", "bare Qt Widgets window", median(bareTimes), median(bareMemory));
-    std::printf("  %-22s %9.1f ms %10ld KiB\n", "Form1", median(formTimes), median(formMemory));
-    std::printf("  %-22s %12.3f %14.3f   (allowed: %.2f)\n", "Form1 / bare", timeRatio, memoryRatio, kAllowedRatio);
+    std::printf("  %-24s %12s %14s\n", "", "to shown", "peak memory");
+    for (const Series* series : {&bare, &label, &form})
+        std::printf("  %-24s %9.1f ms %10ld KiB\n", series->name, median(series->times), median(series->memory));
+    std::printf("  %-24s %12.3f %14.3f\n", "one label / bare", median(label.times) / median(bare.times),
+                double(median(label.memory)) / double(median(bare.memory)));
+    std::printf("  %-24s %12.3f %14.3f   (allowed: %.2f)\n", "Form1 / bare", timeRatio, memoryRatio, kAllowedRatio);
     if (timeRatio > kAllowedRatio || memoryRatio > kAllowedRatio) {
-        std::printf("FAIL: Form1 takes more than %.2f times the bare window's %s.\n", kAllowedRatio,
-                    timeRatio > kAllowedRatio ? "start-up time" : "memory");
+        std::printf("FAIL: Form1 takes more than %.2f times the bare window's%s%s%s.\n", kAllowedRatio,
+                    timeRatio > kAllowedRatio ? " start-up time" : "",
+                    timeRatio > kAllowedRatio && memoryRatio > kAllowedRatio ? " and" : "",
+                    memoryRatio > kAllowedRatio ? " peak memory" : "");
         return 1;
     }
     return 0;
