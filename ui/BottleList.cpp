@@ -2,8 +2,6 @@
 
 #include "FieldTable.h"
 
-#include <QLineEdit>
-
 BottleList::BottleList(QWidget* parent)
     : QComboBox(parent)
 {
@@ -13,14 +11,20 @@ BottleList::BottleList(QWidget* parent)
         addItem(QString::fromUtf8(entry.data(), qsizetype(entry.size())));
     setChoice(std::nullopt);
 
-    connect(this, &QComboBox::activated, this, [this](int index) { m_choice = index; });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_choice.reset(); });
+    connect(this, &QComboBox::activated, this, [this](int index) { m_picked = index; });
+}
+
+tovik::BottleChoice BottleList::choice() const
+{
+    if (m_picked < 0 || currentText() != itemText(m_picked))
+        return std::nullopt;
+    return m_picked;
 }
 
 void BottleList::setChoice(tovik::BottleChoice choice)
 {
-    m_choice = choice;
-    setCurrentIndex(choice.value_or(-1));
+    m_picked = choice.value_or(-1);
+    setCurrentIndex(m_picked);
     // The index may have been current already, under text the user typed since.
     setEditText(choice ? itemText(*choice) : QString());
 }

@@ -1,9 +1,10 @@
 // A bottle list: an editable drop-down list of the seven bottle entries.
 //
-// An entry counts as chosen only when the user picks it from the list (or
-// completes its text and presses Enter, which QComboBox treats as picking it),
-// or when the program sets it. Typing any other text leaves no choice, even
-// though QComboBox keeps its current index while the user types.
+// An entry counts as chosen only when the user picked it from the list (or
+// completed its text and pressed Enter or left the list, which QComboBox
+// treats as picking it), or the program set it, and only while the text still
+// shows that entry. Other typed text leaves no choice, though QComboBox keeps
+// its current index while the user types.
 #pragma once
 
 #include "FormValues.h"
@@ -16,9 +17,9 @@ class BottleList final : public QComboBox {
 public:
     explicit BottleList(QWidget* parent = nullptr);
 
-    tovik::BottleChoice choice() const { return m_choice; }
+    tovik::BottleChoice choice() const;
     void setChoice(tovik::BottleChoice choice);
 
 private:
-    tovik::BottleChoice m_choice;
+    int m_picked = -1; // the entry last picked or set; -1 for none
 };

@@ -121,6 +121,7 @@ enum class BottleAction {
     PickFromList,        // open the list (which starts on the first entry), move down `steps` entries, Enter
     TypeAndEnter,        // type `text`, Enter
     PickThenType,        // pick as above, then type `text`
+    PickTypeAndUndo,     // pick as above, type `text`, then Backspace as often: the entry shows again
     TypeAndLeave,        // type `text`, Tab to the next control
 };
 Q_DECLARE_METATYPE(BottleAction)
@@ -139,6 +140,7 @@ void Form1InputTest::bottleChoice_data()
     QTest::newRow("other text and Enter") << BottleAction::TypeAndEnter << 0 << "Milk" << -1;
     QTest::newRow("other text and Tab") << BottleAction::TypeAndLeave << 0 << "Water" << -1;
     QTest::newRow("typing after picking") << BottleAction::PickThenType << 3 << "x" << -1;
+    QTest::newRow("typing after picking, then undoing it") << BottleAction::PickTypeAndUndo << 3 << "xy" << 3;
 }
 
 void Form1InputTest::bottleChoice()
@@ -153,7 +155,7 @@ void Form1InputTest::bottleChoice()
     QVERIFY(list->hasFocus());
     QWidget* edit = QApplication::focusWidget();
 
-    if (action == BottleAction::PickFromList || action == BottleAction::PickThenType) {
+    if (action != BottleAction::TypeAndEnter && action != BottleAction::TypeAndLeave) {
         QTest::keyClick(edit, Qt::Key_F4);
         QTRY_VERIFY(list->view()->isVisible());
         for (int step = 0; step < steps; ++step)
@@ -165,6 +167,11 @@ void Form1InputTest::bottleChoice()
     }
     if (action != BottleAction::PickFromList)
         QTest::keyClicks(edit, text);
+    if (action == BottleAction::PickTypeAndUndo) {
+        QVERIFY(!list->choice());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+    }
     if (action == BottleAction::TypeAndEnter)
         QTest::keyClick(edit, Qt::Key_Return);
     if (action == BottleAction::TypeAndLeave)
