@@ -18,6 +18,8 @@ namespace {
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
+constexpr const char* kFolderReason = "it is a folder, not a savestate file";
+
 SavestateResult failure(SavestateProblem problem, const std::string& path, std::string reason)
 {
     return SavestateResult{problem, path, {}, std::move(reason)};
@@ -62,7 +64,7 @@ SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor
     if (fd < 0) {
         const int error = errno;
         if (error == EISDIR)
-            return failure(SavestateProblem::NotARegularFile, path, "it is a folder, not a savestate file");
+            return failure(SavestateProblem::NotARegularFile, path, kFolderReason);
         return failure(SavestateProblem::CannotOpen, path, systemReason(error));
     }
     file.reset(fd);
@@ -71,7 +73,7 @@ SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor
     if (::fstat(fd, &status) != 0)
         return failure(SavestateProblem::CannotOpen, path, systemReason(errno));
     if (S_ISDIR(status.st_mode))
-        return failure(SavestateProblem::NotARegularFile, path, "it is a folder, not a savestate file");
+        return failure(SavestateProblem::NotARegularFile, path, kFolderReason);
     if (!S_ISREG(status.st_mode))
         return failure(SavestateProblem::NotARegularFile, path, "it is not a regular file");
     if (static_cast<std::uint64_t>(status.st_size) < kMinimumSavestateSize) {
@@ -216,12 +218,8 @@ SavePlan PlanSave(const FormValues& values, const FieldWindow& current)
         if (field.heldByLimitValue)
             LimitValue(text, field.maximum);
         const std::optional<double> number = ReadNumber(text);
-        if (!number) {
-            plan.check = outOfRange(field, text);
-            return plan;
-        }
-        const double rounded = RoundHalfToEven(*number);
-        if (rounded < field.minimum || rounded > field.maximum) {
+        const double rounded = number ? RoundHalfToEven(*number) : 0.0;
+        if (!number || rounded < field.minimum || rounded > field.maximum) {
             plan.check = outOfRange(field, text);
             return plan;
         }
