@@ -34,6 +34,13 @@ void check(bool ok, const char* what)
         throw std::runtime_error(what);
 }
 
+// The floor's one positioned read of the field window.
+void readFieldWindow(int fd, FieldWindow& window)
+{
+    check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(window.size()),
+          "read failed");
+}
+
 void BM_LoadSavestate(benchmark::State& state)
 {
     const SavestateFile file;
@@ -50,7 +57,7 @@ void BM_LoadFloor(benchmark::State& state)
     FieldWindow window{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-        check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "read failed");
+        readFieldWindow(fd, window);
         ::close(fd);
         benchmark::DoNotOptimize(window);
     }
@@ -79,7 +86,7 @@ void BM_SaveFloor(benchmark::State& state)
     FieldWindow window{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
-        check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "read failed");
+        readFieldWindow(fd, window);
         window[0] ^= 1;
         check(::pwrite(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "write failed");
         check(::fsync(fd) == 0, "sync failed");
