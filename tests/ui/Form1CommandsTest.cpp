@@ -73,6 +73,7 @@ private:
     void chooseMenu(Qt::Key menu, Qt::Key entry);
     QLineEdit* field(const char* name) { return m_form->findChild<QLineEdit*>(QString::fromUtf8(name)); }
     QCheckBox* box(const char* name) { return m_form->findChild<QCheckBox*>(QString::fromUtf8(name)); }
+    QPushButton* saveButton() { return m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")); }
     void typeInto(const char* name, const QString& text);
     // Loads `path` through File > Load, answering "Loaded.".
     void loadThroughMenu(const QString& path);
@@ -194,7 +195,7 @@ void Form1CommandsTest::editAndSave()
     QCOMPARE(third->currentText(), QStringLiteral("Bee"));
 
     m_answerer->then(ModalAnswerer::pressOk());
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
 
     QCOMPARE(m_answerer->messages().size(), 2);
     QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
@@ -227,7 +228,7 @@ void Form1CommandsTest::saveButtonAndMenuDoTheSame()
     QVERIFY(writeFile(m_path, playerSavestate()));
     typeInto("txtMagic", QStringLiteral("200"));
     m_answerer->then(ModalAnswerer::pressOk());
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
     QCOMPARE(readFile(m_path), byMenu);
 
     QCOMPARE(m_answerer->messages().size(), 3);
@@ -240,7 +241,7 @@ void Form1CommandsTest::saveButtonAndMenuDoTheSame()
 void Form1CommandsTest::saveBeforeAnyLoadDoesNothing()
 {
     typeInto("txtMoney", QStringLiteral("5"));
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
     chooseMenu(Qt::Key_F, Qt::Key_S);
     QVERIFY(m_answerer->messages().isEmpty());
     QVERIFY(m_form->filePath().isEmpty());
@@ -277,7 +278,7 @@ void Form1CommandsTest::refusedSaveChangesNothing()
     const tovik::FormValues before = m_form->formValues();
 
     m_answerer->then(ModalAnswerer::pressOk());
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
 
     QCOMPARE(m_answerer->messages().size(), 2);
     const SeenMessage& message = m_answerer->messages().last();
