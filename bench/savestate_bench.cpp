@@ -1,5 +1,5 @@
 // The cost of loading and saving a savestate, held against the least I/O
-// each must do: open, a positioned read of the field window (and for a save
+// each must do: open, a positioned read of the field bytes (and for a save
 // a positioned write and a sync), close.
 #include "Savestate.h"
 #include "SavestateFiles.h"
@@ -20,11 +20,11 @@ using namespace tovik;
 
 class SavestateFile {
 public:
-    SavestateFile() : m_path(m_folder.file("bench.zst")) { testing::writeFile(m_path, testing::patternBytes()); }
+    SavestateFile() : m_path(m_folder.file("bench.zst")) { test::writeFile(m_path, test::patternBytes()); }
     const std::string& path() const { return m_path; }
 
 private:
-    testing::TemporaryFolder m_folder;
+    test::TemporaryFolder m_folder;
     std::string m_path;
 };
 
@@ -34,10 +34,10 @@ void check(bool ok, const char* what)
         throw std::runtime_error(what);
 }
 
-// The floor's one positioned read of the field window.
-void readFieldWindow(int fd, FieldWindow& window)
+// The floor's one positioned read of the field fieldBytes.
+void readFieldBytes(int fd, FieldBytes& fieldBytes)
 {
-    check(::pread(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(window.size()),
+    check(::pread(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(fieldBytes.size()),
           "read failed");
 }
 
@@ -54,12 +54,12 @@ void BM_LoadSavestate(benchmark::State& state)
 void BM_LoadFloor(benchmark::State& state)
 {
     const SavestateFile file;
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-        readFieldWindow(fd, window);
+        readFieldBytes(fd, fieldBytes);
         ::close(fd);
-        benchmark::DoNotOptimize(window);
+        benchmark::DoNotOptimize(fieldBytes);
     }
 }
 
@@ -83,12 +83,12 @@ void BM_SaveSavestate(benchmark::State& state)
 void BM_SaveFloor(benchmark::State& state)
 {
     const SavestateFile file;
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
-        readFieldWindow(fd, window);
-        window[0] ^= 1;
-        check(::pwrite(fd, window.data(), window.size(), fileOffset(kFirstFieldPosition)) == ssize_t{window.size()}, "write failed");
+        readFieldBytes(fd, fieldBytes);
+        fieldBytes[0] ^= 1;
+        check(::pwrite(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition)) == ssize_t{fieldBytes.size()}, "write failed");
         check(::fsync(fd) == 0, "sync failed");
         ::close(fd);
     }

@@ -1,6 +1,6 @@
 // Loading and saving savestates of arbitrary bytes and sizes: a load never
 // changes the file, an unedited save changes only held fields, and no save
-// touches a byte outside the field window or changes the file's size.
+// touches a byte outside the field bytes or changes the file's size.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -9,7 +9,7 @@
 #include <string>
 
 using namespace tovik;
-using testing::Bytes;
+using test::Bytes;
 
 namespace {
 
@@ -47,7 +47,7 @@ struct Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const testing::TemporaryFolder folder;
+    static const test::TemporaryFolder folder;
     static const std::string path = folder.file("fuzz.zst");
     Input input{data, size};
 
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t high = input.byte();
         fileSize = (high << 8 | input.byte()) * 2;
     }
-    Bytes before = testing::patternBytes(fileSize);
+    Bytes before = test::patternBytes(fileSize);
     for (std::size_t i = fileOffset(kFirstFieldPosition); i < before.size() && input.size > 0; ++i)
         before[i] = input.byte();
-    testing::writeFile(path, before);
+    test::writeFile(path, before);
 
     FormValues values;
     const SavestateResult loaded = LoadSavestate(path, values);
-    require(testing::readFile(path) == before);
+    require(test::readFile(path) == before);
     if (fileSize < kMinimumSavestateSize) {
         require(loaded.problem == SavestateProblem::TooShort);
         require(values == FormValues{});
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (field.heldByLimitValue && byte > field.maximum)
             byte = static_cast<std::uint8_t>(field.maximum);
     }
-    require(testing::readFile(path) == expected);
+    require(test::readFile(path) == expected);
 
-    // Arbitrary edits: whatever the save does, it stays inside the window.
+    // Arbitrary edits: whatever the save does, it stays inside the fieldBytes.
     for (const NumberField& field : kNumberFields)
         values.*field.text = input.text();
     for (const CheckField& field : kCheckFields)
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         choice = input.byte() % 9 < 7 ? BottleChoice{input.byte() % 7} : std::nullopt;
     const FormValues edited = values;
     const SavestateResult saved = SaveSavestate(path, values, io);
-    const Bytes after = testing::readFile(path);
+    const Bytes after = test::readFile(path);
     require(after.size() == expected.size());
     const std::size_t first = fileOffset(kFirstFieldPosition);
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (i < first || i >= first + kFieldWindowSize)
+        if (i < first || i >= first + kFieldByteCount)
             require(after[i] == expected[i]);
     }
     if (!saved.ok()) {

@@ -16,16 +16,16 @@ namespace tovik {
 
 inline constexpr int kFirstFieldPosition = 65364; // 0xFF54, silver bow
 inline constexpr int kLastFieldPosition = 65423;  // 0xFF8F, 1/2 magic use
-inline constexpr std::size_t kFieldWindowSize = kLastFieldPosition - kFirstFieldPosition + 1;
+inline constexpr std::size_t kFieldByteCount = kLastFieldPosition - kFirstFieldPosition + 1;
 
 // The smallest file that holds every field.
 inline constexpr std::uint64_t kMinimumSavestateSize = kLastFieldPosition;
 
 // The bytes at positions kFirstFieldPosition to kLastFieldPosition.
-using FieldWindow = std::array<std::uint8_t, kFieldWindowSize>;
+using FieldBytes = std::array<std::uint8_t, kFieldByteCount>;
 
 constexpr std::uint64_t fileOffset(int position) { return static_cast<std::uint64_t>(position) - 1; }
-constexpr std::size_t windowIndex(int position) { return static_cast<std::size_t>(position - kFirstFieldPosition); }
+constexpr std::size_t byteIndex(int position) { return static_cast<std::size_t>(position - kFirstFieldPosition); }
 
 enum class Encoding {
     UnsignedByte,

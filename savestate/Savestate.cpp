@@ -84,11 +84,11 @@ SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor
     return {};
 }
 
-SavestateResult readWindow(int fd, const std::string& path, FieldWindow& window, const FileIo& io)
+SavestateResult readFieldBytes(int fd, const std::string& path, FieldBytes& fieldBytes, const FileIo& io)
 {
     std::size_t done = 0;
-    while (done < window.size()) {
-        const ssize_t count = io.pread(fd, window.data() + done, window.size() - done,
+    while (done < fieldBytes.size()) {
+        const ssize_t count = io.pread(fd, fieldBytes.data() + done, fieldBytes.size() - done,
                                        static_cast<off_t>(fileOffset(kFirstFieldPosition) + done));
         if (count < 0 && errno == EINTR)
             continue;
@@ -123,8 +123,8 @@ struct ByteRun {
     std::size_t size;
 };
 
-// The stretches of the window whose bytes differ.
-std::vector<ByteRun> changedRuns(const FieldWindow& before, const FieldWindow& after)
+// The stretches of field bytes whose bytes differ.
+std::vector<ByteRun> changedRuns(const FieldBytes& before, const FieldBytes& after)
 {
     std::vector<ByteRun> runs;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -140,25 +140,25 @@ std::vector<ByteRun> changedRuns(const FieldWindow& before, const FieldWindow& a
 
 std::uint64_t runOffset(const ByteRun& run) { return fileOffset(kFirstFieldPosition) + run.first; }
 
-int fieldValue(const FieldWindow& window, const NumberField& field)
+int fieldValue(const FieldBytes& fieldBytes, const NumberField& field)
 {
-    const std::size_t index = windowIndex(field.position);
+    const std::size_t index = byteIndex(field.position);
     switch (field.encoding) {
     case Encoding::UnsignedByte:
-        return window[index];
+        return fieldBytes[index];
     case Encoding::SignedInt16LowByteFirst:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(window[index] | window[index + 1] << 8));
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(fieldBytes[index] | fieldBytes[index + 1] << 8));
     }
     return 0;
 }
 
-void setFieldValue(FieldWindow& window, const NumberField& field, int value)
+void setFieldValue(FieldBytes& fieldBytes, const NumberField& field, int value)
 {
-    const std::size_t index = windowIndex(field.position);
+    const std::size_t index = byteIndex(field.position);
     const auto bits = static_cast<std::uint16_t>(value);
-    window[index] = static_cast<std::uint8_t>(bits & 0xFF);
+    fieldBytes[index] = static_cast<std::uint8_t>(bits & 0xFF);
     if (field.encoding == Encoding::SignedInt16LowByteFirst)
-        window[index + 1] = static_cast<std::uint8_t>(bits >> 8);
+        fieldBytes[index + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
 SavestateResult outOfRange(std::string_view control, std::string reason)
@@ -195,19 +195,19 @@ std::string SavestateResult::describe() const
     return reason;
 }
 
-FormValues FormValuesFromWindow(const FieldWindow& window)
+FormValues FormValuesFromBytes(const FieldBytes& fieldBytes)
 {
     FormValues values;
     for (const NumberField& field : kNumberFields)
-        values.*field.text = std::to_string(fieldValue(window, field));
+        values.*field.text = std::to_string(fieldValue(fieldBytes, field));
     for (const CheckField& field : kCheckFields)
-        values.*field.ticked = passes(field, window[windowIndex(field.position)]);
-    for (int BottleSlot = 0; BottleSlot < kBottleSlotCount; ++BottleSlot)
-        values.cboBottle[BottleSlot] = bottleChoiceFromByte(window[windowIndex(kFirstBottlePosition + BottleSlot)]);
+        values.*field.ticked = passes(field, fieldBytes[byteIndex(field.position)]);
+    for (int slot = 0; slot < kBottleSlotCount; ++slot)
+        values.cboBottle[slot] = bottleChoiceFromByte(fieldBytes[byteIndex(kFirstBottlePosition + slot)]);
     return values;
 }
 
-SavePlan PlanSave(const FormValues& values, const FieldWindow& current)
+SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
 {
     SavePlan plan{{}, current, values};
 
@@ -223,33 +223,33 @@ SavePlan PlanSave(const FormValues& values, const FieldWindow& current)
             plan.check = outOfRange(field, text);
             return plan;
         }
-        setFieldValue(plan.window, field, static_cast<int>(rounded));
+        setFieldValue(plan.fieldBytes, field, static_cast<int>(rounded));
     }
 
     // A clear box removes its item; a ticked box keeps any byte that already
     // ticks it, or else gets its code. Ticked boxes go last so that they win
     // over a clear box sharing their byte (shovel and flute).
     for (const CheckField& field : kCheckFields) {
-        const std::size_t index = windowIndex(field.position);
+        const std::size_t index = byteIndex(field.position);
         if (field.hasCode && !(values.*field.ticked) && field.whenClear == WhenClear::RemoveItem
             && passes(field, current[index]))
-            plan.window[index] = 0;
+            plan.fieldBytes[index] = 0;
     }
     for (const CheckField& field : kCheckFields) {
-        const std::size_t index = windowIndex(field.position);
+        const std::size_t index = byteIndex(field.position);
         if (field.hasCode && values.*field.ticked)
-            plan.window[index] = passes(field, current[index]) ? current[index] : field.code;
+            plan.fieldBytes[index] = passes(field, current[index]) ? current[index] : field.code;
     }
 
-    for (int BottleSlot = 0; BottleSlot < kBottleSlotCount; ++BottleSlot) {
-        const BottleChoice choice = values.cboBottle[BottleSlot];
+    for (int slot = 0; slot < kBottleSlotCount; ++slot) {
+        const BottleChoice choice = values.cboBottle[slot];
         if (!choice)
             continue;
         if (*choice < 0 || *choice >= kBottleEntryCount) {
-            plan.check = outOfRange("cboBottle(" + std::to_string(BottleSlot) + ")", "no such bottle entry");
+            plan.check = outOfRange("cboBottle(" + std::to_string(slot) + ")", "no such bottle entry");
             return plan;
         }
-        plan.window[windowIndex(kFirstBottlePosition + BottleSlot)] = static_cast<std::uint8_t>(*choice + kBottleCodeOffset);
+        plan.fieldBytes[byteIndex(kFirstBottlePosition + slot)] = static_cast<std::uint8_t>(*choice + kBottleCodeOffset);
     }
     return plan;
 }
@@ -259,10 +259,10 @@ SavestateResult LoadSavestate(const std::string& path, FormValues& values)
     FileDescriptor file;
     if (SavestateResult opened = openSavestate(path, O_RDONLY, file); !opened.ok())
         return opened;
-    FieldWindow window{};
-    if (SavestateResult read = readWindow(file.get(), path, window, FileIo{}); !read.ok())
+    FieldBytes fieldBytes{};
+    if (SavestateResult read = readFieldBytes(file.get(), path, fieldBytes, FileIo{}); !read.ok())
         return read;
-    values = FormValuesFromWindow(window);
+    values = FormValuesFromBytes(fieldBytes);
     return {};
 }
 
@@ -271,8 +271,8 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, const
     FileDescriptor file;
     if (SavestateResult opened = openSavestate(path, O_RDWR, file); !opened.ok())
         return opened;
-    FieldWindow current{};
-    if (SavestateResult read = readWindow(file.get(), path, current, io); !read.ok())
+    FieldBytes current{};
+    if (SavestateResult read = readFieldBytes(file.get(), path, current, io); !read.ok())
         return read;
 
     SavePlan plan = PlanSave(values, current);
@@ -281,10 +281,10 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, const
         return plan.check;
     }
 
-    const std::vector<ByteRun> runs = changedRuns(current, plan.window);
+    const std::vector<ByteRun> runs = changedRuns(current, plan.fieldBytes);
     for (std::size_t written = 0; written < runs.size(); ++written) {
         const ByteRun& run = runs[written];
-        const int error = writeAll(file.get(), plan.window.data() + run.first, run.size, runOffset(run), io);
+        const int error = writeAll(file.get(), plan.fieldBytes.data() + run.first, run.size, runOffset(run), io);
         if (error == 0)
             continue;
         // Put back what was already written, so a failed save leaves the file as it was.

@@ -45,13 +45,13 @@ SavestateResult LoadSavestate(const std::string& path, FormValues& values);
 SavestateResult SaveSavestate(const std::string& path, FormValues& values, const FileIo& io = {});
 
 // The pure halves of the above, without any file.
-FormValues FormValuesFromWindow(const FieldWindow& window);
+FormValues FormValuesFromBytes(const FieldBytes& fieldBytes);
 
 struct SavePlan {
     SavestateResult check;   // ValueOutOfRange, or ok
-    FieldWindow window{};    // the bytes after the save
+    FieldBytes fieldBytes{};    // the bytes after the save
     FormValues heldValues;   // the values with limited texts held
 };
-SavePlan PlanSave(const FormValues& values, const FieldWindow& current);
+SavePlan PlanSave(const FormValues& values, const FieldBytes& current);
 
 } // namespace tovik

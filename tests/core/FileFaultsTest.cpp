@@ -14,8 +14,8 @@
 namespace tovik {
 namespace {
 
-using testing::byteAt;
-using testing::Bytes;
+using test::byteAt;
+using test::Bytes;
 namespace fs = std::filesystem;
 
 FormValues someValues()
@@ -28,14 +28,14 @@ FormValues someValues()
     return values;
 }
 
-class FileFaults : public ::testing::Test {
+class FileFaults : public testing::Test {
 protected:
     // Both a load and a save of `path` must fail with `problem`, naming the
     // file, changing neither the values nor whatever is at `path`.
     void expectRefused(const std::string& path, SavestateProblem problem)
     {
         const bool existed = fs::exists(path);
-        const Bytes before = fs::is_regular_file(path) ? testing::readFile(path) : Bytes{};
+        const Bytes before = fs::is_regular_file(path) ? test::readFile(path) : Bytes{};
 
         FormValues values = someValues();
         const SavestateResult loaded = LoadSavestate(path, values);
@@ -53,21 +53,21 @@ protected:
         }
         EXPECT_EQ(fs::exists(path), existed);
         if (fs::is_regular_file(path)) {
-            EXPECT_EQ(testing::readFile(path), before);
+            EXPECT_EQ(test::readFile(path), before);
         }
     }
 
     // A savestate of the test pattern, written at `path` and loaded.
     FormValues loadFresh(const std::string& path)
     {
-        testing::writeFile(path, testing::patternBytes());
+        test::writeFile(path, test::patternBytes());
         FormValues values;
         const SavestateResult result = LoadSavestate(path, values);
         EXPECT_TRUE(result.ok()) << result.describe();
         return values;
     }
 
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
 };
 
 TEST_F(FileFaults, MissingFileIsNeitherCreatedNorLoaded)
@@ -96,7 +96,7 @@ TEST_F(FileFaults, FileTooShortToHoldEveryFieldIsNeitherReadNorExtended)
     for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{kLastFieldPosition - 1}}) {
         SCOPED_TRACE(size);
         const std::string path = folder.file("short.zst");
-        testing::writeFile(path, testing::patternBytes(size));
+        test::writeFile(path, test::patternBytes(size));
         expectRefused(path, SavestateProblem::TooShort);
         EXPECT_EQ(fs::file_size(path), size);
     }
@@ -107,7 +107,7 @@ TEST_F(FileFaults, UnreadableFileIsRefused)
     if (::geteuid() == 0)
         GTEST_SKIP() << "permission bits do not stop root";
     const std::string path = folder.file("locked.zst");
-    testing::writeFile(path, testing::patternBytes());
+    test::writeFile(path, test::patternBytes());
     fs::permissions(path, fs::perms::none);
     expectRefused(path, SavestateProblem::CannotOpen);
 }
@@ -124,10 +124,10 @@ TEST_F(FileFaults, SaveRefusesAFileThatWentAwayOrShrankAfterLoading)
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(values, edited);
 
-    const Bytes shorter = testing::patternBytes(1000);
-    testing::writeFile(path, shorter);
+    const Bytes shorter = test::patternBytes(1000);
+    test::writeFile(path, shorter);
     EXPECT_EQ(SaveSavestate(path, values).problem, SavestateProblem::TooShort);
-    EXPECT_EQ(testing::readFile(path), shorter);
+    EXPECT_EQ(test::readFile(path), shorter);
     EXPECT_EQ(values, edited);
 }
 
@@ -136,16 +136,16 @@ TEST_F(FileFaults, PathWithSpacesAndNonAsciiLettersWorks)
     const std::string subfolder = folder.file("Sauvegardes d'été");
     fs::create_directory(subfolder);
     const std::string path = subfolder + "/Zelda – Link ö 1.zst";
-    FieldWindow window{};
-    byteAt(window, 65382) = 1;
-    testing::writeFile(path, testing::savestateWith(window));
+    FieldBytes fieldBytes{};
+    byteAt(fieldBytes, 65382) = 1;
+    test::writeFile(path, test::savestateWith(fieldBytes));
 
     FormValues values;
     ASSERT_TRUE(LoadSavestate(path, values).ok());
     EXPECT_TRUE(values.chkCape);
     values.txtArrows = "30";
     ASSERT_TRUE(SaveSavestate(path, values).ok());
-    Bytes after = testing::readFile(path);
+    Bytes after = test::readFile(path);
     EXPECT_EQ(byteAt(after, 65419), 30);
 }
 
@@ -176,7 +176,7 @@ int failingFsync(int)
 TEST_F(FileFaults, FailedWriteIsReportedAndUndone)
 {
     const std::string path = folder.file("state.zst");
-    const Bytes before = testing::patternBytes();
+    const Bytes before = test::patternBytes();
     for (int failAt : {0, 1, 2}) {
         SCOPED_TRACE(failAt);
         FormValues values = loadFresh(path);
@@ -195,7 +195,7 @@ TEST_F(FileFaults, FailedWriteIsReportedAndUndone)
         EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
         EXPECT_NE(result.describe().find("No space left on device"), std::string::npos) << result.describe();
         EXPECT_FALSE(result.fileMayHaveChanged);
-        EXPECT_EQ(testing::readFile(path), before);
+        EXPECT_EQ(test::readFile(path), before);
         EXPECT_EQ(values, edited);
     }
 }
@@ -222,7 +222,7 @@ TEST_F(FileFaults, ShortWritesAreCarriedOn)
     FileIo io;
     io.pwrite = oneBytePwrite;
     ASSERT_TRUE(SaveSavestate(path, values, io).ok());
-    Bytes after = testing::readFile(path);
+    Bytes after = test::readFile(path);
     EXPECT_EQ(byteAt(after, 65396), 0xFE);
     EXPECT_EQ(byteAt(after, 65397), 0xFF);
 }

@@ -1,4 +1,4 @@
-// Loading a savestate's field window into the values the window shows.
+// Loading a savestate's field bytes into the values the window shows.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -7,25 +7,25 @@
 namespace tovik {
 namespace {
 
-using testing::byteAt;
-using testing::Bytes;
+using test::byteAt;
+using test::Bytes;
 
-class Load : public ::testing::Test {
+class Load : public testing::Test {
 protected:
-    // Loads a savestate holding `window` over `values`, checking that the
+    // Loads a savestate holding `fieldBytes` over `values`, checking that the
     // load succeeds and leaves the file's bytes as they were.
-    FormValues load(const FieldWindow& window, FormValues values = {})
+    FormValues load(const FieldBytes& fieldBytes, FormValues values = {})
     {
-        const Bytes before = testing::savestateWith(window);
+        const Bytes before = test::savestateWith(fieldBytes);
         const std::string path = folder.file("state.zst");
-        testing::writeFile(path, before);
+        test::writeFile(path, before);
         const SavestateResult result = LoadSavestate(path, values);
         EXPECT_TRUE(result.ok()) << result.describe();
-        EXPECT_EQ(testing::readFile(path), before);
+        EXPECT_EQ(test::readFile(path), before);
         return values;
     }
 
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
 };
 
 TEST_F(Load, ShowsNumbersAsDecimalText)
@@ -33,8 +33,8 @@ TEST_F(Load, ShowsNumbersAsDecimalText)
     struct Case {
         std::uint8_t money[2];
         std::uint8_t byte; // used for bombs, arrows, magic and the levels
-        const char* money_text;
-        const char* byte_text;
+        const char* moneyText;
+        const char* byteText;
     };
     const Case cases[] = {
         {{0xE7, 0x03}, 0, "999", "0"},
@@ -44,19 +44,19 @@ TEST_F(Load, ShowsNumbersAsDecimalText)
         {{0x00, 0x00}, 10, "0", "10"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.money_text);
-        FieldWindow window{};
-        byteAt(window, 65396) = c.money[0];
-        byteAt(window, 65397) = c.money[1];
+        SCOPED_TRACE(c.moneyText);
+        FieldBytes fieldBytes{};
+        byteAt(fieldBytes, 65396) = c.money[0];
+        byteAt(fieldBytes, 65397) = c.money[1];
         for (const NumberField& field : kNumberFields) {
             if (field.encoding == Encoding::UnsignedByte)
-                byteAt(window, field.position) = c.byte;
+                byteAt(fieldBytes, field.position) = c.byte;
         }
-        const FormValues values = load(window);
-        EXPECT_EQ(values.txtMoney, c.money_text);
+        const FormValues values = load(fieldBytes);
+        EXPECT_EQ(values.txtMoney, c.moneyText);
         for (const NumberField& field : kNumberFields) {
             if (field.encoding == Encoding::UnsignedByte) {
-                EXPECT_EQ(values.*field.text, c.byte_text) << field.control;
+                EXPECT_EQ(values.*field.text, c.byteText) << field.control;
             }
         }
     }
@@ -94,13 +94,13 @@ TEST_F(Load, TicksABoxOnlyWhenItsBytePassesItsTest)
     };
     for (const TickCase& c : cases) {
         SCOPED_TRACE("position " + std::to_string(c.position) + " byte " + std::to_string(c.byte));
-        FieldWindow window{};
-        byteAt(window, c.position) = c.byte;
+        FieldBytes fieldBytes{};
+        byteAt(fieldBytes, c.position) = c.byte;
         // Every box starts ticked: a load must clear the ones whose byte fails.
         FormValues everythingTicked;
         for (const CheckField& field : kCheckFields)
             everythingTicked.*field.ticked = true;
-        const FormValues values = load(window, everythingTicked);
+        const FormValues values = load(fieldBytes, everythingTicked);
         for (const CheckField& field : kCheckFields) {
             const bool expected = std::find(c.ticked.begin(), c.ticked.end(), field.ticked) != c.ticked.end();
             EXPECT_EQ(values.*field.ticked, expected) << field.control;
@@ -110,25 +110,25 @@ TEST_F(Load, TicksABoxOnlyWhenItsBytePassesItsTest)
 
 TEST_F(Load, TicksEveryItemOfAFullInventory)
 {
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     for (const CheckField& field : kCheckFields) {
         if (field.control != "chkShovel") // shovel and flute share a byte; the flute wins
-            byteAt(window, field.position) = field.hasCode ? field.code : 1;
+            byteAt(fieldBytes, field.position) = field.hasCode ? field.code : 1;
     }
-    const FormValues values = load(window);
+    const FormValues values = load(fieldBytes);
     for (const CheckField& field : kCheckFields)
         EXPECT_EQ(values.*field.ticked, field.control != "chkShovel") << field.control;
 }
 
 TEST_F(Load, ChoosesTheBottleEntryOfEachSlot)
 {
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     const std::uint8_t bytes[] = {2, 8, 5, 9};
     for (int slot = 0; slot < kBottleSlotCount; ++slot)
-        byteAt(window, kFirstBottlePosition + slot) = bytes[slot];
+        byteAt(fieldBytes, kFirstBottlePosition + slot) = bytes[slot];
     FormValues before;
     before.cboBottle = {6, 6, 6, 6};
-    const FormValues values = load(window, before);
+    const FormValues values = load(fieldBytes, before);
     EXPECT_EQ(values.cboBottle[0], 0);            // Empty
     EXPECT_EQ(values.cboBottle[1], 6);            // Good Bee
     EXPECT_EQ(values.cboBottle[2], 3);            // All Medicine
@@ -136,25 +136,25 @@ TEST_F(Load, ChoosesTheBottleEntryOfEachSlot)
     EXPECT_EQ(kBottleEntries[*values.cboBottle[1]], "Good Bee");
 
     for (std::uint8_t noBottle : {0, 1, 9, 255}) {
-        byteAt(window, kFirstBottlePosition) = noBottle;
-        EXPECT_EQ(load(window, before).cboBottle[0], std::nullopt) << int(noBottle);
+        byteAt(fieldBytes, kFirstBottlePosition) = noBottle;
+        EXPECT_EQ(load(fieldBytes, before).cboBottle[0], std::nullopt) << int(noBottle);
     }
 }
 
-TEST_F(Load, ReadsOnlyTheFieldWindowOfALongerOrExactlySizedFile)
+TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
 {
     // A file that ends at the last field is long enough.
-    Bytes exact = testing::patternBytes(kLastFieldPosition);
+    Bytes exact = test::patternBytes(kLastFieldPosition);
     byteAt(exact, 65423) = 1;
     byteAt(exact, 65396) = 0x2A;
     byteAt(exact, 65397) = 0x00;
     const std::string path = folder.file("exact.zst");
-    testing::writeFile(path, exact);
+    test::writeFile(path, exact);
     FormValues values;
     ASSERT_TRUE(LoadSavestate(path, values).ok());
     EXPECT_TRUE(values.chkHalfMagic);
     EXPECT_EQ(values.txtMoney, "42");
-    EXPECT_EQ(testing::readFile(path), exact);
+    EXPECT_EQ(test::readFile(path), exact);
 }
 
 } // namespace

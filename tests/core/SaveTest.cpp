@@ -12,14 +12,14 @@
 namespace tovik {
 namespace {
 
-using testing::byteAt;
-using testing::Bytes;
+using test::byteAt;
+using test::Bytes;
 using ByteAt = std::pair<int, std::uint8_t>; // position, byte
 using TextOf = std::pair<std::string FormValues::*, const char*>;
 
 struct SaveCase {
     const char* name;
-    std::vector<ByteAt> before;       // the field window's bytes that are not 0
+    std::vector<ByteAt> before;       // the field bytes that are not 0
     std::function<void(FormValues&)> edit; // what the user changes after loading
     std::vector<ByteAt> changed;      // the bytes the save must change, and to what
     std::vector<TextOf> textsAfter = {}; // texts the save holds in range
@@ -79,20 +79,20 @@ const SaveCase kSaveCases[] = {
     {"a bottle list without a choice keeps its byte", {{65394, 5}}, [](FormValues& v) { v.cboBottle[2].reset(); }, {}},
 };
 
-class Save : public ::testing::TestWithParam<SaveCase> {
+class Save : public testing::TestWithParam<SaveCase> {
 protected:
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
 };
 
 TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
 {
     const SaveCase& c = GetParam();
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     for (const auto& [position, byte] : c.before)
-        byteAt(window, position) = byte;
-    const Bytes before = testing::savestateWith(window);
+        byteAt(fieldBytes, position) = byte;
+    const Bytes before = test::savestateWith(fieldBytes);
     const std::string path = folder.file("state.zst");
-    testing::writeFile(path, before);
+    test::writeFile(path, before);
 
     FormValues values;
     ASSERT_TRUE(LoadSavestate(path, values).ok());
@@ -107,11 +107,11 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
     Bytes expected = before;
     for (const auto& [position, byte] : c.changed)
         byteAt(expected, position) = byte;
-    EXPECT_EQ(testing::readFile(path), expected);
+    EXPECT_EQ(test::readFile(path), expected);
     EXPECT_EQ(values, expectedValues);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Save, ::testing::ValuesIn(kSaveCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, Save, testing::ValuesIn(kSaveCases), [](const auto& info) {
     std::string name = info.param.name;
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -140,10 +140,10 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         {[](FormValues& v) { v.txtArmorLvl = "-1e999"; }, "txtArmorLvl"},
         {[](FormValues& v) { v.cboBottle[3] = 7; }, "cboBottle(3)"},
     };
-    testing::TemporaryFolder folder;
-    const Bytes before = testing::patternBytes();
+    test::TemporaryFolder folder;
+    const Bytes before = test::patternBytes();
     const std::string path = folder.file("state.zst");
-    testing::writeFile(path, before);
+    test::writeFile(path, before);
     FormValues loaded;
     ASSERT_TRUE(LoadSavestate(path, loaded).ok());
 
@@ -162,7 +162,7 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         EXPECT_EQ(result.path, path);
         EXPECT_NE(result.describe().find(path), std::string::npos) << result.describe();
         EXPECT_EQ(values, edited); // not even the held texts change
-        EXPECT_EQ(testing::readFile(path), before);
+        EXPECT_EQ(test::readFile(path), before);
     }
 }
 
@@ -170,7 +170,7 @@ TEST(SaveRefusal, SaysWhichRangeTheFieldTakes)
 {
     FormValues values;
     values.txtMoney = "40000";
-    const SavePlan plan = PlanSave(values, FieldWindow{});
+    const SavePlan plan = PlanSave(values, FieldBytes{});
     EXPECT_EQ(plan.check.reason, "Money must be a number from -32768 to 32767, and \"40000\" is not");
 }
 
@@ -178,25 +178,25 @@ TEST(SaveRefusal, IgnoresBombsThatAreNotWritten)
 {
     FormValues values;
     values.txtBombs = "-1"; // the bomb box is clear, so the count is not saved
-    EXPECT_TRUE(PlanSave(values, FieldWindow{}).check.ok());
+    EXPECT_TRUE(PlanSave(values, FieldBytes{}).check.ok());
 }
 
 // Loading and saving again without an edit gives back the same file, but for
 // magic and levels above their maximum, which the save holds.
 TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
 {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const std::string path = folder.file("state.zst");
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> anyByte(0, 255);
     std::uniform_int_distribution<int> smallByte(0, 10);
 
     for (int round = 0; round < 300; ++round) {
-        FieldWindow window{};
-        for (std::uint8_t& byte : window) // mostly the small values games use, sometimes anything
+        FieldBytes fieldBytes{};
+        for (std::uint8_t& byte : fieldBytes) // mostly the small values games use, sometimes anything
             byte = static_cast<std::uint8_t>(round % 3 == 0 ? anyByte(random) : smallByte(random));
-        const Bytes before = testing::savestateWith(window);
-        testing::writeFile(path, before);
+        const Bytes before = test::savestateWith(fieldBytes);
+        test::writeFile(path, before);
 
         FormValues values;
         ASSERT_TRUE(LoadSavestate(path, values).ok());
@@ -209,7 +209,7 @@ TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
             if (field.heldByLimitValue && byte > field.maximum)
                 byte = static_cast<std::uint8_t>(field.maximum);
         }
-        ASSERT_EQ(testing::readFile(path), expected) << "round " << round;
+        ASSERT_EQ(test::readFile(path), expected) << "round " << round;
     }
 }
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tovik::testing {
+namespace tovik::test {
 
 TemporaryFolder::TemporaryFolder()
 {
@@ -30,23 +30,23 @@ Bytes patternBytes(std::size_t size)
     return bytes;
 }
 
-Bytes savestateWith(const FieldWindow& window, std::size_t size)
+Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size)
 {
     Bytes bytes = patternBytes(size);
-    std::copy(window.begin(), window.end(), bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition)));
+    std::copy(fieldBytes.begin(), fieldBytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition)));
     return bytes;
 }
 
-FieldWindow windowOf(const Bytes& savestate)
+FieldBytes fieldBytesOf(const Bytes& savestate)
 {
-    FieldWindow window{};
+    FieldBytes fieldBytes{};
     const auto first = savestate.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition));
-    std::copy(first, first + static_cast<std::ptrdiff_t>(window.size()), window.begin());
-    return window;
+    std::copy(first, first + static_cast<std::ptrdiff_t>(fieldBytes.size()), fieldBytes.begin());
+    return fieldBytes;
 }
 
 std::uint8_t& byteAt(Bytes& savestate, int position) { return savestate.at(fileOffset(position)); }
-std::uint8_t& byteAt(FieldWindow& window, int position) { return window.at(windowIndex(position)); }
+std::uint8_t& byteAt(FieldBytes& fieldBytes, int position) { return fieldBytes.at(byteIndex(position)); }
 
 void writeFile(const std::string& path, const Bytes& bytes)
 {
@@ -68,4 +68,4 @@ Bytes readFile(const std::string& path)
     return bytes;
 }
 
-} // namespace tovik::testing
+} // namespace tovik::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tovik::testing {
+namespace tovik::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -35,14 +35,14 @@ private:
 // write anywhere shows.
 Bytes patternBytes(std::size_t size = kSavestateSize);
 
-// A savestate of the pattern whose field window holds `window`.
-Bytes savestateWith(const FieldWindow& window, std::size_t size = kSavestateSize);
+// A savestate of the pattern whose field bytes are `fieldBytes`.
+Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size = kSavestateSize);
 
-FieldWindow windowOf(const Bytes& savestate);
+FieldBytes fieldBytesOf(const Bytes& savestate);
 std::uint8_t& byteAt(Bytes& savestate, int position);
-std::uint8_t& byteAt(FieldWindow& window, int position);
+std::uint8_t& byteAt(FieldBytes& fieldBytes, int position);
 
 void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 
-} // namespace tovik::testing
+} // namespace tovik::test
