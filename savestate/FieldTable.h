@@ -21,6 +21,11 @@ inline constexpr std::size_t kFieldByteCount = kLastFieldPosition - kFirstFieldP
 // The smallest file that holds every field.
 inline constexpr std::uint64_t kMinimumSavestateSize = kLastFieldPosition;
 
+// Every ZSNES savestate starts with this text, then its version ("0.6",
+// "143"...), the byte 0x1A and a version byte. The field positions are the
+// same in every version, so any version is taken.
+inline constexpr std::string_view kSavestateSignature = "ZSNES Save State File V";
+
 // The bytes at positions kFirstFieldPosition to kLastFieldPosition.
 using FieldBytes = std::array<std::uint8_t, kFieldByteCount>;
 
@@ -118,6 +123,31 @@ inline constexpr std::array<CheckField, 27> kCheckFields{{
     {"chkHalfMagic",   "1/2 Magic Use",      &FormValues::chkHalfMagic,   65423, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
     {"chkLife",        "Max Life",           &FormValues::chkLife,        65408, TickTest::Equals,  160, true,  WhenClear::KeepByte},
     {"chkHContainers", "Max H. Containers",  &FormValues::chkHContainers, 65409, TickTest::Equals,  160, true,  WhenClear::KeepByte},
+}};
+
+// The row of kCheckFields for a box.
+constexpr const CheckField& checkFieldOf(bool FormValues::*ticked)
+{
+    for (const CheckField& field : kCheckFields) {
+        if (field.ticked == ticked)
+            return field;
+    }
+    throw "no such check box"; // in a constant expression, a compile error
+}
+
+// The byte of the hero's abilities. The game sets an item's bit when the hero
+// picks the item up; without it the boots cannot dash and the flippers cannot
+// swim. A save keeps the bit in step with the item's box.
+inline constexpr int kAbilityPosition = 65421; // 0xFF8D
+
+struct AbilityBit {
+    bool FormValues::*ticked; // the box of the item that gives the ability
+    std::uint8_t bit;
+};
+
+inline constexpr std::array<AbilityBit, 2> kAbilityBits{{
+    {&FormValues::chkShoes, 0x04},    // dash
+    {&FormValues::chkFlippers, 0x02}, // swim
 }};
 
 // Bottle slot i is the byte at kFirstBottlePosition + i; byte b shows entry b - kBottleCodeOffset.

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -54,9 +57,36 @@ private:
     int m_fd = -1;
 };
 
-// Opens `path` with `flags` (never creating it) and checks that it is a
-// regular file long enough to hold every field.
-SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor& file)
+// Reads `size` bytes at `offset`, carrying on after short reads.
+SavestateResult readAll(int fd, const std::string& path, std::uint8_t* bytes, std::size_t size, std::uint64_t offset,
+                        const FileIo& io)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = io.pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failure(SavestateProblem::CannotRead, path, systemReason(errno));
+        if (count == 0)
+            return failure(SavestateProblem::TooShort, path, "the file became shorter while it was read");
+        done += static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
+struct OpenedSavestate {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    FieldBytes fieldBytes{};
+};
+
+// Opens `path` with `flags` (never creating it), checks that it is a regular
+// file that starts as a ZSNES savestate and is long enough to hold every
+// field, and reads its field bytes.
+SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor& file, OpenedSavestate& opened,
+                              const FileIo& io)
 {
     // O_NONBLOCK keeps a named pipe from hanging the open; it has no effect
     // on the regular files that pass the checks below.
@@ -76,46 +106,61 @@ SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor
         return failure(SavestateProblem::NotARegularFile, path, kFolderReason);
     if (!S_ISREG(status.st_mode))
         return failure(SavestateProblem::NotARegularFile, path, "it is not a regular file");
-    if (static_cast<std::uint64_t>(status.st_size) < kMinimumSavestateSize) {
+    opened.device = status.st_dev;
+    opened.inode = status.st_ino;
+    opened.size = static_cast<std::uint64_t>(status.st_size);
+
+    std::array<std::uint8_t, kSavestateSignature.size()> start{};
+    if (opened.size >= start.size()) {
+        if (SavestateResult read = readAll(fd, path, start.data(), start.size(), 0, io); !read.ok())
+            return read;
+    }
+    const bool isSavestate = opened.size >= start.size()
+        && std::equal(start.begin(), start.end(), kSavestateSignature.begin(),
+                      [](std::uint8_t byte, char letter) { return byte == static_cast<std::uint8_t>(letter); });
+    if (!isSavestate) {
+        return failure(SavestateProblem::NotASavestate, path,
+                       "it does not start with \"" + std::string(kSavestateSignature) + "\"");
+    }
+    if (opened.size < kMinimumSavestateSize) {
         return failure(SavestateProblem::TooShort, path,
-                       "it holds " + std::to_string(status.st_size) + " bytes, but a savestate holds at least "
+                       "it holds " + std::to_string(opened.size) + " bytes, but a savestate holds at least "
                            + std::to_string(kMinimumSavestateSize));
     }
-    return {};
+    return readAll(fd, path, opened.fieldBytes.data(), opened.fieldBytes.size(),
+                   fileOffset(kFirstFieldPosition), io);
 }
 
-SavestateResult readFieldBytes(int fd, const std::string& path, FieldBytes& fieldBytes, const FileIo& io)
+// The file's size now, or nothing when it cannot be told.
+std::optional<std::uint64_t> currentSize(int fd)
 {
-    std::size_t done = 0;
-    while (done < fieldBytes.size()) {
-        const ssize_t count = io.pread(fd, fieldBytes.data() + done, fieldBytes.size() - done,
-                                       static_cast<off_t>(fileOffset(kFirstFieldPosition) + done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return failure(SavestateProblem::CannotRead, path, systemReason(errno));
-        if (count == 0)
-            return failure(SavestateProblem::TooShort, path, "the file became shorter while it was read");
-        done += static_cast<std::size_t>(count);
-    }
-    return {};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
-// Writes `bytes` at `offset`, retrying after short writes. Returns 0 or errno.
-int writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, const FileIo& io)
+struct WriteOutcome {
+    int error = 0;         // 0, or the errno that stopped the write
+    std::size_t done = 0;  // the bytes written before it stopped
+};
+
+// Writes `bytes` at `offset`, carrying on after short writes.
+WriteOutcome writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, const FileIo& io)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = io.pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    WriteOutcome outcome;
+    while (outcome.done < size) {
+        const ssize_t count =
+            io.pwrite(fd, bytes + outcome.done, size - outcome.done, static_cast<off_t>(offset + outcome.done));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0)
-            return errno;
-        if (count == 0)
-            return EIO;
-        done += static_cast<std::size_t>(count);
+        if (count <= 0) {
+            outcome.error = count < 0 ? errno : EIO;
+            break;
+        }
+        outcome.done += static_cast<std::size_t>(count);
     }
-    return 0;
+    return outcome;
 }
 
 struct ByteRun {
@@ -185,6 +230,12 @@ std::string SavestateResult::describe() const
     case SavestateProblem::NotARegularFile:
     case SavestateProblem::TooShort:
         return file + " cannot be a savestate: " + reason + ".";
+    case SavestateProblem::NotASavestate:
+        return file + " is not a ZSNES savestate: " + reason + ".";
+    case SavestateProblem::ChangedSinceLoaded:
+        return file + " was changed by another program since it was loaded.";
+    case SavestateProblem::SizeChanged:
+        return "Cannot save " + file + ": " + reason + ".";
     case SavestateProblem::CannotRead:
         return "Cannot read " + file + ": " + reason + ".";
     case SavestateProblem::CannotWrite:
@@ -251,29 +302,43 @@ SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
         }
         plan.fieldBytes[byteIndex(kFirstBottlePosition + slot)] = static_cast<std::uint8_t>(*choice + kBottleCodeOffset);
     }
+
+    // An item that gives an ability keeps its bit in step with its box: a
+    // ticked box sets the bit, a clear box that removes the item clears it.
+    std::uint8_t& abilities = plan.fieldBytes[byteIndex(kAbilityPosition)];
+    for (const AbilityBit& ability : kAbilityBits) {
+        const CheckField& item = checkFieldOf(ability.ticked);
+        if (values.*ability.ticked)
+            abilities |= ability.bit;
+        else if (passes(item, current[byteIndex(item.position)]))
+            abilities &= static_cast<std::uint8_t>(~ability.bit);
+    }
     return plan;
 }
 
-SavestateResult LoadSavestate(const std::string& path, FormValues& values)
+SavestateResult LoadSavestate(const std::string& path, FormValues& values, LoadedFile& loaded)
 {
     FileDescriptor file;
-    if (SavestateResult opened = openSavestate(path, O_RDONLY, file); !opened.ok())
-        return opened;
-    FieldBytes fieldBytes{};
-    if (SavestateResult read = readFieldBytes(file.get(), path, fieldBytes, FileIo{}); !read.ok())
-        return read;
-    values = FormValuesFromBytes(fieldBytes);
+    OpenedSavestate opened;
+    if (SavestateResult result = openSavestate(path, O_RDONLY, file, opened, FileIo{}); !result.ok())
+        return result;
+    values = FormValuesFromBytes(opened.fieldBytes);
+    loaded = LoadedFile{opened.device, opened.inode, opened.fieldBytes};
     return {};
 }
 
-SavestateResult SaveSavestate(const std::string& path, FormValues& values, const FileIo& io)
+SavestateResult SaveSavestate(const std::string& path, FormValues& values, LoadedFile& loaded,
+                              IfChangedSinceLoaded ifChanged, const FileIo& io)
 {
     FileDescriptor file;
-    if (SavestateResult opened = openSavestate(path, O_RDWR, file); !opened.ok())
-        return opened;
-    FieldBytes current{};
-    if (SavestateResult read = readFieldBytes(file.get(), path, current, io); !read.ok())
-        return read;
+    OpenedSavestate opened;
+    if (SavestateResult result = openSavestate(path, O_RDWR, file, opened, io); !result.ok())
+        return result;
+    const FieldBytes& current = opened.fieldBytes;
+
+    const bool sameFile = opened.device == loaded.device && opened.inode == loaded.inode;
+    if (ifChanged == IfChangedSinceLoaded::Refuse && (!sameFile || current != loaded.fieldBytes))
+        return failure(SavestateProblem::ChangedSinceLoaded, path, "another program changed it since it was loaded");
 
     SavePlan plan = PlanSave(values, current);
     if (!plan.check.ok()) {
@@ -281,32 +346,74 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, const
         return plan.check;
     }
 
-    const std::vector<ByteRun> runs = changedRuns(current, plan.fieldBytes);
-    for (std::size_t written = 0; written < runs.size(); ++written) {
-        const ByteRun& run = runs[written];
-        const int error = writeAll(file.get(), plan.fieldBytes.data() + run.first, run.size, runOffset(run), io);
-        if (error == 0)
-            continue;
-        // Put back what was already written, so a failed save leaves the file as it was.
-        SavestateResult result = failure(SavestateProblem::CannotWrite, path, systemReason(error));
-        for (std::size_t undo = 0; undo <= written; ++undo) {
-            const ByteRun& done = runs[undo];
-            if (writeAll(file.get(), current.data() + done.first, done.size, runOffset(done), io) != 0)
-                result.fileMayHaveChanged = true;
+    // After a failed sync the bytes may never have reached the disk, though
+    // the file reads back as written: write them all again for this sync.
+    const std::vector<ByteRun> runs = loaded.unsynced && sameFile ? std::vector<ByteRun>{{0, kFieldByteCount}}
+                                                                   : changedRuns(current, plan.fieldBytes);
+    const int fd = file.get();
+    FieldBytes onFile = current; // what the file holds, as far as this save knows
+    std::vector<std::size_t> written(runs.size(), 0);
+    const auto sizeUnchanged = [&] { return currentSize(fd) == opened.size; };
+    const auto sizeChanged = [&] {
+        return failure(SavestateProblem::SizeChanged, path,
+                       "another program changed its size while it was being saved");
+    };
+
+    // A write past the end would make the file longer, so each write first
+    // checks that no other program has shortened it.
+    SavestateResult result;
+    for (std::size_t i = 0; i < runs.size() && result.ok(); ++i) {
+        const ByteRun& run = runs[i];
+        if (!sizeUnchanged()) {
+            result = sizeChanged();
+            break;
         }
-        if (io.fsync(file.get()) != 0)
-            result.fileMayHaveChanged = true;
+        const WriteOutcome outcome = writeAll(fd, plan.fieldBytes.data() + run.first, run.size, runOffset(run), io);
+        written[i] = outcome.done;
+        std::copy_n(plan.fieldBytes.begin() + static_cast<std::ptrdiff_t>(run.first), outcome.done,
+                    onFile.begin() + static_cast<std::ptrdiff_t>(run.first));
+        if (outcome.error != 0)
+            result = failure(SavestateProblem::CannotWrite, path, systemReason(outcome.error));
+    }
+
+    const bool wroteAny = std::any_of(written.begin(), written.end(), [](std::size_t done) { return done > 0; });
+    if (!result.ok()) {
+        // Put back what was written, so a failed save leaves the file as it was.
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            // Only bytes inside the file as it is now: if another program
+            // shortened it, putting back past its end would make it longer.
+            const std::optional<std::uint64_t> size = currentSize(fd);
+            if (written[i] == 0 || !size || runOffset(runs[i]) + written[i] > *size)
+                continue;
+            const std::size_t first = runs[i].first;
+            const WriteOutcome outcome = writeAll(fd, current.data() + first, written[i], runOffset(runs[i]), io);
+            std::copy_n(current.begin() + static_cast<std::ptrdiff_t>(first), outcome.done,
+                        onFile.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        const bool synced = !wroteAny || io.fsync(fd) == 0;
+        result.fileMayHaveChanged = onFile != current || !synced;
+        if (wroteAny)
+            loaded = LoadedFile{opened.device, opened.inode, onFile, !synced};
         return result;
     }
-    if (!runs.empty() && io.fsync(file.get()) != 0) {
-        SavestateResult result = failure(SavestateProblem::CannotWrite, path,
-                                         "the changes may not have reached the disk: " + systemReason(errno));
-        result.fileMayHaveChanged = true;
+
+    if (io.fsync(fd) != 0) {
+        result = failure(SavestateProblem::CannotWrite, path,
+                         "the changes may not have reached the disk: " + systemReason(errno));
+        result.fileMayHaveChanged = onFile != current;
+        if (wroteAny)
+            loaded = LoadedFile{opened.device, opened.inode, onFile, true};
+        return result;
+    }
+    loaded = LoadedFile{opened.device, opened.inode, onFile};
+    if (!sizeUnchanged()) {
+        result = sizeChanged();
+        result.fileMayHaveChanged = onFile != current;
         return result;
     }
     if (const int error = file.close(); error != 0) {
-        SavestateResult result = failure(SavestateProblem::CannotWrite, path, systemReason(error));
-        result.fileMayHaveChanged = !runs.empty();
+        result = failure(SavestateProblem::CannotWrite, path, systemReason(error));
+        result.fileMayHaveChanged = onFile != current;
         return result;
     }
     values = std::move(plan.heldValues);

@@ -38,19 +38,27 @@ protected:
         const Bytes before = fs::is_regular_file(path) ? test::readFile(path) : Bytes{};
 
         FormValues values = someValues();
-        const SavestateResult loaded = LoadSavestate(path, values);
-        EXPECT_EQ(loaded.problem, problem) << loaded.describe();
+        LoadedFile loaded;
+        loaded.fieldBytes[0] = 1;
+        const LoadedFile loadedBefore = loaded;
+        const SavestateResult load = LoadSavestate(path, values, loaded);
+        EXPECT_EQ(load.problem, problem) << load.describe();
         EXPECT_EQ(values, someValues());
+        EXPECT_EQ(loaded, loadedBefore);
 
-        const SavestateResult saved = SaveSavestate(path, values);
-        EXPECT_EQ(saved.problem, problem) << saved.describe();
-        EXPECT_EQ(values, someValues());
-
-        for (const SavestateResult& result : {loaded, saved}) {
-            EXPECT_EQ(result.path, path);
-            EXPECT_NE(result.describe().find(path), std::string::npos) << result.describe();
-            EXPECT_FALSE(result.reason.empty());
+        // Refused for what the file is, before any question of who changed it.
+        for (IfChangedSinceLoaded ifChanged : {IfChangedSinceLoaded::Refuse, IfChangedSinceLoaded::SaveAnyway}) {
+            const SavestateResult save = SaveSavestate(path, values, loaded, ifChanged);
+            EXPECT_EQ(save.problem, problem) << save.describe();
+            EXPECT_FALSE(save.fileMayHaveChanged);
+            EXPECT_EQ(values, someValues());
+            EXPECT_EQ(loaded, loadedBefore);
+            EXPECT_EQ(save.path, path);
+            EXPECT_NE(save.describe().find(path), std::string::npos) << save.describe();
         }
+        EXPECT_EQ(load.path, path);
+        EXPECT_NE(load.describe().find(path), std::string::npos) << load.describe();
+        EXPECT_FALSE(load.reason.empty());
         EXPECT_EQ(fs::exists(path), existed);
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(test::readFile(path), before);
@@ -58,11 +66,11 @@ protected:
     }
 
     // A savestate of the test pattern, written at `path` and loaded.
-    FormValues loadFresh(const std::string& path)
+    FormValues loadFresh(const std::string& path, LoadedFile& loaded)
     {
-        test::writeFile(path, test::patternBytes());
+        test::writeFile(path, test::savestateBytes());
         FormValues values;
-        const SavestateResult result = LoadSavestate(path, values);
+        const SavestateResult result = LoadSavestate(path, values, loaded);
         EXPECT_TRUE(result.ok()) << result.describe();
         return values;
     }
@@ -91,12 +99,37 @@ TEST_F(FileFaults, NamedPipeIsRefusedWithoutWaitingForAWriter)
     expectRefused(path, SavestateProblem::NotARegularFile);
 }
 
-TEST_F(FileFaults, FileTooShortToHoldEveryFieldIsNeitherReadNorExtended)
+TEST_F(FileFaults, FileThatIsNotAZsnesSavestateIsRefused)
 {
-    for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{kLastFieldPosition - 1}}) {
+    Bytes lowerCase = test::savestateBytes();
+    lowerCase[0] = 'z';
+    Bytes noVersionMark = test::savestateBytes();
+    noVersionMark[kSavestateSignature.size() - 1] = ' ';
+    Bytes signatureLate = test::patternBytes();
+    const Bytes start = test::savestateStart();
+    std::copy(start.begin(), start.end(), signatureLate.begin() + 1);
+    const Bytes program = test::patternBytes(300 * 1024);
+    const Bytes justTheSignature(kSavestateSignature.begin(), kSavestateSignature.end() - 1);
+
+    for (const Bytes& bytes : {program, lowerCase, noVersionMark, signatureLate, justTheSignature, Bytes{}}) {
+        SCOPED_TRACE(bytes.size());
+        const std::string path = folder.file("program.zst");
+        test::writeFile(path, bytes);
+        expectRefused(path, SavestateProblem::NotASavestate);
+    }
+    FormValues values;
+    LoadedFile loaded;
+    const SavestateResult result = LoadSavestate(folder.file("program.zst"), values, loaded);
+    EXPECT_EQ(result.describe(), "\"" + folder.file("program.zst")
+                                     + "\" is not a ZSNES savestate: it does not start with \"ZSNES Save State File V\".");
+}
+
+TEST_F(FileFaults, SavestateTooShortToHoldEveryFieldIsNeitherReadNorExtended)
+{
+    for (std::size_t size : {kSavestateSignature.size(), std::size_t{100}, std::size_t{kLastFieldPosition - 1}}) {
         SCOPED_TRACE(size);
         const std::string path = folder.file("short.zst");
-        test::writeFile(path, test::patternBytes(size));
+        test::writeFile(path, test::savestateBytes(size));
         expectRefused(path, SavestateProblem::TooShort);
         EXPECT_EQ(fs::file_size(path), size);
     }
@@ -107,7 +140,7 @@ TEST_F(FileFaults, UnreadableFileIsRefused)
     if (::geteuid() == 0)
         GTEST_SKIP() << "permission bits do not stop root";
     const std::string path = folder.file("locked.zst");
-    test::writeFile(path, test::patternBytes());
+    test::writeFile(path, test::savestateBytes());
     fs::permissions(path, fs::perms::none);
     expectRefused(path, SavestateProblem::CannotOpen);
 }
@@ -115,18 +148,20 @@ TEST_F(FileFaults, UnreadableFileIsRefused)
 TEST_F(FileFaults, SaveRefusesAFileThatWentAwayOrShrankAfterLoading)
 {
     const std::string path = folder.file("state.zst");
-    FormValues values = loadFresh(path);
+    LoadedFile loaded;
+    FormValues values = loadFresh(path, loaded);
     values.chkCape = !values.chkCape;
 
     fs::remove(path);
     const FormValues edited = values;
-    EXPECT_EQ(SaveSavestate(path, values).problem, SavestateProblem::CannotOpen);
+    EXPECT_EQ(SaveSavestate(path, values, loaded).problem, SavestateProblem::CannotOpen);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(values, edited);
 
-    const Bytes shorter = test::patternBytes(1000);
+    const Bytes shorter = test::savestateBytes(1000);
     test::writeFile(path, shorter);
-    EXPECT_EQ(SaveSavestate(path, values).problem, SavestateProblem::TooShort);
+    EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
+              SavestateProblem::TooShort);
     EXPECT_EQ(test::readFile(path), shorter);
     EXPECT_EQ(values, edited);
 }
@@ -141,90 +176,195 @@ TEST_F(FileFaults, PathWithSpacesAndNonAsciiLettersWorks)
     test::writeFile(path, test::savestateWith(fieldBytes));
 
     FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
     EXPECT_TRUE(values.chkCape);
     values.txtArrows = "30";
-    ASSERT_TRUE(SaveSavestate(path, values).ok());
+    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
     Bytes after = test::readFile(path);
     EXPECT_EQ(byteAt(after, 65419), 30);
 }
 
-// Write failures, made on purpose through the file calls a save uses.
-int g_pwritesBeforeFailure = 0;
-int g_pwriteCalls = 0;
+// The file calls of a save, counted, and made to fail on purpose.
+struct FileCalls {
+    int pwrites = 0;
+    std::size_t bytesWritten = 0;
+    int fsyncs = 0;
+    int firstFailingPwrite = -1; // this call and the next failingPwrites - 1 fail with ENOSPC
+    int failingPwrites = 1;
+    bool oneByteAtATime = false;
+    bool failFsync = false;
+};
+FileCalls g_calls;
 
-ssize_t failingPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
+ssize_t countedPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
 {
-    if (g_pwriteCalls++ == g_pwritesBeforeFailure) {
+    const int call = g_calls.pwrites++;
+    if (call >= g_calls.firstFailingPwrite && call < g_calls.firstFailingPwrite + g_calls.failingPwrites) {
         errno = ENOSPC;
         return -1;
     }
-    return ::pwrite(fd, buffer, count, offset);
+    const ssize_t written = ::pwrite(fd, buffer, g_calls.oneByteAtATime ? 1 : count, offset);
+    if (written > 0)
+        g_calls.bytesWritten += static_cast<std::size_t>(written);
+    return written;
 }
 
-ssize_t oneBytePwrite(int fd, const void* buffer, std::size_t, off_t offset)
+int countedFsync(int fd)
 {
-    return ::pwrite(fd, buffer, 1, offset);
+    ++g_calls.fsyncs;
+    if (g_calls.failFsync) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
 }
 
-int failingFsync(int)
+FileIo countedIo()
 {
-    errno = EIO;
-    return -1;
+    FileIo io;
+    io.pwrite = countedPwrite;
+    io.fsync = countedFsync;
+    return io;
 }
 
-TEST_F(FileFaults, FailedWriteIsReportedAndUndone)
-{
+class WriteFaults : public FileFaults {
+protected:
+    void SetUp() override { g_calls = {}; }
+
+    // A savestate whose field bytes are all 0, loaded, then edited so that
+    // a save writes three stretches: the money, the cape and the arrows.
+    FormValues loadAndEditThreeStretches(LoadedFile& loaded)
+    {
+        test::writeFile(path, test::savestateWith(FieldBytes{}));
+        FormValues values;
+        EXPECT_TRUE(LoadSavestate(path, values, loaded).ok());
+        values.txtMoney = "-2";
+        values.chkCape = true;
+        values.txtArrows = "9";
+        return values;
+    }
+
+    Bytes fileAfterEdits() const
+    {
+        Bytes bytes = test::savestateWith(FieldBytes{});
+        byteAt(bytes, 65396) = 0xFE;
+        byteAt(bytes, 65397) = 0xFF;
+        byteAt(bytes, 65382) = 1;
+        byteAt(bytes, 65419) = 9;
+        return bytes;
+    }
+
     const std::string path = folder.file("state.zst");
-    const Bytes before = test::patternBytes();
+};
+
+TEST_F(WriteFaults, FailedWriteIsReportedAndOnlyWhatWasWrittenIsPutBack)
+{
     for (int failAt : {0, 1, 2}) {
         SCOPED_TRACE(failAt);
-        FormValues values = loadFresh(path);
-        // Three stretches of changed bytes, so three writes.
-        values.txtMoney = "-1";
-        values.chkCape = !values.chkCape;
-        values.txtArrows = "0";
-        values.txtLift = "9";
+        g_calls = {};
+        LoadedFile loaded;
+        FormValues values = loadAndEditThreeStretches(loaded);
         const FormValues edited = values;
+        const LoadedFile loadedBefore = loaded;
 
-        g_pwritesBeforeFailure = failAt;
-        g_pwriteCalls = 0;
-        FileIo io;
-        io.pwrite = failingPwrite;
-        const SavestateResult result = SaveSavestate(path, values, io);
+        g_calls.firstFailingPwrite = failAt;
+        const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
         EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
         EXPECT_NE(result.describe().find("No space left on device"), std::string::npos) << result.describe();
         EXPECT_FALSE(result.fileMayHaveChanged);
-        EXPECT_EQ(test::readFile(path), before);
+        EXPECT_EQ(test::readFile(path), test::savestateWith(FieldBytes{}));
         EXPECT_EQ(values, edited);
+        EXPECT_EQ(loaded, loadedBefore);
+        // The writes before the failure, the failed one, and one to put back
+        // each earlier write; a sync only when something was written.
+        EXPECT_EQ(g_calls.pwrites, 2 * failAt + 1);
+        EXPECT_EQ(g_calls.fsyncs, failAt > 0 ? 1 : 0);
     }
 }
 
-TEST_F(FileFaults, FailedSyncIsNotReportedAsSaved)
+TEST_F(WriteFaults, WriteThatStopsHalfwayPutsBackOnlyTheByteItWrote)
 {
-    const std::string path = folder.file("state.zst");
-    FormValues values = loadFresh(path);
-    values.chkCape = !values.chkCape;
+    LoadedFile loaded;
+    FormValues values = loadAndEditThreeStretches(loaded);
+    g_calls.oneByteAtATime = true;
+    g_calls.firstFailingPwrite = 1; // the money's first byte is written, its second is not
+    const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
+    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
+    EXPECT_FALSE(result.fileMayHaveChanged);
+    EXPECT_EQ(test::readFile(path), test::savestateWith(FieldBytes{}));
+    EXPECT_EQ(g_calls.pwrites, 3);
+    EXPECT_EQ(g_calls.bytesWritten, 2u); // the money's low byte, then the old one back
+}
+
+TEST_F(WriteFaults, UndoThatFailsSaysTheFileMayHaveChangedAndTheNextSaveFinishesTheJob)
+{
+    LoadedFile loaded;
+    FormValues values = loadAndEditThreeStretches(loaded);
     const FormValues edited = values;
-    FileIo io;
-    io.fsync = failingFsync;
-    const SavestateResult result = SaveSavestate(path, values, io);
+    g_calls.firstFailingPwrite = 1; // the money is written; nothing after it is
+    g_calls.failingPwrites = 100;
+    const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
     EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
     EXPECT_TRUE(result.fileMayHaveChanged);
     EXPECT_EQ(values, edited);
+    // What this program wrote is not another program's change: the next save does not ask.
+    EXPECT_EQ(loaded.fieldBytes, test::fieldBytesOf(test::readFile(path)));
+
+    g_calls = {};
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
+    EXPECT_EQ(test::readFile(path), fileAfterEdits());
 }
 
-TEST_F(FileFaults, ShortWritesAreCarriedOn)
+TEST_F(WriteFaults, SaveIsSyncedEvenWhenNoByteChanges)
 {
-    const std::string path = folder.file("state.zst");
-    FormValues values = loadFresh(path);
-    values.txtMoney = "-2";
-    FileIo io;
-    io.pwrite = oneBytePwrite;
-    ASSERT_TRUE(SaveSavestate(path, values, io).ok());
-    Bytes after = test::readFile(path);
-    EXPECT_EQ(byteAt(after, 65396), 0xFE);
-    EXPECT_EQ(byteAt(after, 65397), 0xFF);
+    test::writeFile(path, test::savestateWith(FieldBytes{}));
+    FormValues values;
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
+    EXPECT_EQ(g_calls.pwrites, 0);
+    EXPECT_EQ(g_calls.fsyncs, 1);
+
+    g_calls.failFsync = true;
+    const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
+    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
+    EXPECT_FALSE(result.fileMayHaveChanged); // nothing was written
+}
+
+TEST_F(WriteFaults, FailedSyncIsNotSavedAndTheNextSaveWritesEveryFieldByteAgain)
+{
+    LoadedFile loaded;
+    FormValues values = loadAndEditThreeStretches(loaded);
+    const FormValues edited = values;
+    g_calls.failFsync = true;
+    const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
+    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
+    EXPECT_TRUE(result.fileMayHaveChanged);
+    EXPECT_EQ(values, edited);
+    EXPECT_TRUE(loaded.unsynced);
+
+    // The file reads back as written, but may never reach the disk unless
+    // the bytes are written again before the next sync.
+    g_calls = {};
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
+    EXPECT_EQ(g_calls.bytesWritten, kFieldByteCount);
+    EXPECT_EQ(g_calls.fsyncs, 1);
+    EXPECT_FALSE(loaded.unsynced);
+    EXPECT_EQ(test::readFile(path), fileAfterEdits());
+
+    g_calls = {};
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
+    EXPECT_EQ(g_calls.bytesWritten, 0u);
+}
+
+TEST_F(WriteFaults, ShortWritesAreCarriedOn)
+{
+    LoadedFile loaded;
+    FormValues values = loadAndEditThreeStretches(loaded);
+    g_calls.oneByteAtATime = true;
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
+    EXPECT_EQ(test::readFile(path), fileAfterEdits());
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace tovik {
 namespace {
 
@@ -19,8 +23,10 @@ protected:
         const Bytes before = test::savestateWith(fieldBytes);
         const std::string path = folder.file("state.zst");
         test::writeFile(path, before);
-        const SavestateResult result = LoadSavestate(path, values);
+        LoadedFile loaded;
+        const SavestateResult result = LoadSavestate(path, values, loaded);
         EXPECT_TRUE(result.ok()) << result.describe();
+        EXPECT_EQ(loaded.fieldBytes, fieldBytes);
         EXPECT_EQ(test::readFile(path), before);
         return values;
     }
@@ -141,17 +147,51 @@ TEST_F(Load, ChoosesTheBottleEntryOfEachSlot)
     }
 }
 
+TEST_F(Load, TakesASavestateOfAnyZsnesVersion)
+{
+    for (const std::string version : {"0.6", "143", "151", ""}) {
+        SCOPED_TRACE(version);
+        Bytes bytes = test::savestateBytes();
+        const Bytes start = test::savestateStart(version);
+        std::copy(start.begin(), start.end(), bytes.begin());
+        byteAt(bytes, 65382) = 1;
+        const std::string path = folder.file("state.zs1");
+        test::writeFile(path, bytes);
+        FormValues values;
+        LoadedFile loaded;
+        ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+        EXPECT_TRUE(values.chkCape);
+    }
+}
+
+TEST_F(Load, RemembersWhichFileItRead)
+{
+    const std::string path = folder.file("state.zst");
+    test::writeFile(path, test::savestateBytes());
+    FormValues values;
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(loaded.device, status.st_dev);
+    EXPECT_EQ(loaded.inode, status.st_ino);
+    EXPECT_EQ(loaded.fieldBytes, test::fieldBytesOf(test::readFile(path)));
+    EXPECT_FALSE(loaded.unsynced);
+}
+
 TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
 {
     // A file that ends at the last field is long enough.
-    Bytes exact = test::patternBytes(kLastFieldPosition);
+    Bytes exact = test::savestateBytes(kLastFieldPosition);
     byteAt(exact, 65423) = 1;
     byteAt(exact, 65396) = 0x2A;
     byteAt(exact, 65397) = 0x00;
     const std::string path = folder.file("exact.zst");
     test::writeFile(path, exact);
     FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
     EXPECT_TRUE(values.chkHalfMagic);
     EXPECT_EQ(values.txtMoney, "42");
     EXPECT_EQ(test::readFile(path), exact);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <utility>
@@ -74,6 +75,15 @@ const SaveCase kSaveCases[] = {
      [](FormValues& v) { v.chkLife = v.chkHContainers = false; }, {}},
     {"ticking heart containers", {}, [](FormValues& v) { v.chkHContainers = true; }, {{65409, 160}}},
     {"half magic at the last position", {}, [](FormValues& v) { v.chkHalfMagic = true; }, {{65423, 1}}},
+    {"ticking the boots gives the dash", {}, [](FormValues& v) { v.chkShoes = true; }, {{65385, 1}, {65421, 0x04}}},
+    {"ticking the flippers keeps the other abilities", {{65421, 0xF9}}, [](FormValues& v) { v.chkFlippers = true; },
+     {{65386, 1}, {65421, 0xFB}}},
+    {"clearing the boots takes only the dash", {{65385, 1}, {65386, 1}, {65421, 0xFF}},
+     [](FormValues& v) { v.chkShoes = false; }, {{65385, 0}, {65421, 0xFB}}},
+    {"clearing the flippers takes the swim", {{65386, 1}, {65421, 0x06}}, [](FormValues& v) { v.chkFlippers = false; },
+     {{65386, 0}, {65421, 0x04}}},
+    {"boots held without the dash get it", {{65385, 1}, {65421, 0x01}}, [](FormValues&) {}, {{65421, 0x05}}},
+    {"flippers that never showed keep the swim", {{65386, 2}, {65421, 0x02}}, [](FormValues&) {}, {}},
     {"bottles chosen", {{65393, 9}},
      [](FormValues& v) { v.cboBottle = {6, 0, std::nullopt, std::nullopt}; }, {{65392, 8}, {65393, 2}}},
     {"a bottle list without a choice keeps its byte", {{65394, 5}}, [](FormValues& v) { v.cboBottle[2].reset(); }, {}},
@@ -95,13 +105,14 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
     test::writeFile(path, before);
 
     FormValues values;
-    ASSERT_TRUE(LoadSavestate(path, values).ok());
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
     c.edit(values);
     FormValues expectedValues = values;
     for (const auto& [text, held] : c.textsAfter)
         expectedValues.*text = held;
 
-    const SavestateResult result = SaveSavestate(path, values);
+    const SavestateResult result = SaveSavestate(path, values, loaded);
     ASSERT_TRUE(result.ok()) << result.describe();
 
     Bytes expected = before;
@@ -109,6 +120,7 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
         byteAt(expected, position) = byte;
     EXPECT_EQ(test::readFile(path), expected);
     EXPECT_EQ(values, expectedValues);
+    EXPECT_EQ(loaded.fieldBytes, test::fieldBytesOf(expected)); // the next save compares with what this one wrote
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Save, testing::ValuesIn(kSaveCases), [](const auto& info) {
@@ -141,14 +153,15 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         {[](FormValues& v) { v.cboBottle[3] = 7; }, "cboBottle(3)"},
     };
     test::TemporaryFolder folder;
-    const Bytes before = test::patternBytes();
+    const Bytes before = test::savestateBytes();
     const std::string path = folder.file("state.zst");
     test::writeFile(path, before);
-    FormValues loaded;
-    ASSERT_TRUE(LoadSavestate(path, loaded).ok());
+    FormValues loadedValues;
+    LoadedFile loaded;
+    ASSERT_TRUE(LoadSavestate(path, loadedValues, loaded).ok());
 
     for (const RefusalCase& c : cases) {
-        FormValues values = loaded;
+        FormValues values = loadedValues;
         // Changes that would be written, were the save not refused.
         values.txtLift = "9";
         values.chkCape = !values.chkCape;
@@ -156,7 +169,7 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         SCOPED_TRACE(c.field);
         const FormValues edited = values;
 
-        const SavestateResult result = SaveSavestate(path, values);
+        const SavestateResult result = SaveSavestate(path, values, loaded);
         EXPECT_EQ(result.problem, SavestateProblem::ValueOutOfRange);
         EXPECT_EQ(result.field, c.field);
         EXPECT_EQ(result.path, path);
@@ -182,7 +195,8 @@ TEST(SaveRefusal, IgnoresBombsThatAreNotWritten)
 }
 
 // Loading and saving again without an edit gives back the same file, but for
-// magic and levels above their maximum, which the save holds.
+// magic and levels above their maximum, which the save holds, and the
+// abilities of boots and flippers that the hero holds without them.
 TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
 {
     test::TemporaryFolder folder;
@@ -199,16 +213,19 @@ TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
         test::writeFile(path, before);
 
         FormValues values;
-        ASSERT_TRUE(LoadSavestate(path, values).ok());
-        const SavestateResult result = SaveSavestate(path, values);
+        LoadedFile loaded;
+        ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+        const SavestateResult result = SaveSavestate(path, values, loaded);
         ASSERT_TRUE(result.ok()) << result.describe();
 
         Bytes expected = before;
-        for (const NumberField& field : kNumberFields) {
-            std::uint8_t& byte = byteAt(expected, field.position);
-            if (field.heldByLimitValue && byte > field.maximum)
-                byte = static_cast<std::uint8_t>(field.maximum);
-        }
+        const std::pair<int, int> levels[] = {{65410, 128}, {65384, 2}, {65389, 4}, {65390, 3}, {65391, 2}};
+        for (const auto& [position, maximum] : levels)
+            byteAt(expected, position) = static_cast<std::uint8_t>(std::min<int>(byteAt(expected, position), maximum));
+        if (byteAt(expected, 65385) == 1)
+            byteAt(expected, 65421) |= 0x04;
+        if (byteAt(expected, 65386) == 1)
+            byteAt(expected, 65421) |= 0x02;
         ASSERT_EQ(test::readFile(path), expected) << "round " << round;
     }
 }

@@ -1,5 +1,6 @@
 #include "SavestateFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -30,9 +31,25 @@ Bytes patternBytes(std::size_t size)
     return bytes;
 }
 
-Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size)
+Bytes savestateStart(const std::string& version)
+{
+    const std::string text = "ZSNES Save State File V" + version + "\x1A";
+    Bytes start(text.begin(), text.end());
+    start.push_back(0x8F); // a version byte, which the editor does not read
+    return start;
+}
+
+Bytes savestateBytes(std::size_t size)
 {
     Bytes bytes = patternBytes(size);
+    const Bytes start = savestateStart();
+    std::copy_n(start.begin(), std::min(start.size(), size), bytes.begin());
+    return bytes;
+}
+
+Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size)
+{
+    Bytes bytes = savestateBytes(size);
     std::copy(fieldBytes.begin(), fieldBytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset(kFirstFieldPosition)));
     return bytes;
 }

@@ -35,6 +35,13 @@ private:
 // write anywhere shows.
 Bytes patternBytes(std::size_t size = kSavestateSize);
 
+// `version` as a ZSNES savestate's first bytes: the signature, the version
+// text ("143", "0.6"...), the byte 0x1A and a version byte.
+Bytes savestateStart(const std::string& version = "143");
+
+// The pattern, starting as a ZSNES savestate.
+Bytes savestateBytes(std::size_t size = kSavestateSize);
+
 // A savestate of the pattern whose field bytes are `fieldBytes`.
 Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size = kSavestateSize);
 
