@@ -1,14 +1,17 @@
 // The cost of loading and saving a savestate, held against the least I/O
-// each must do: open, a positioned read of the field bytes (and for a save
-// a positioned write and a sync), close.
+// each must do: open; fstat (which file it is); a positioned read of the
+// first bytes (is it a savestate?) and one of the field bytes; for a save a
+// positioned write and a sync; close.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -20,7 +23,7 @@ using namespace tovik;
 
 class SavestateFile {
 public:
-    SavestateFile() : m_path(m_folder.file("bench.zst")) { test::writeFile(m_path, test::patternBytes()); }
+    SavestateFile() : m_path(m_folder.file("bench.zst")) { test::writeFile(m_path, test::savestateBytes()); }
     const std::string& path() const { return m_path; }
 
 private:
@@ -34,10 +37,18 @@ void check(bool ok, const char* what)
         throw std::runtime_error(what);
 }
 
-// The floor's one positioned read of the field fieldBytes.
-void readFieldBytes(int fd, FieldBytes& fieldBytes)
+// What both floors must read: which file it is (device and inode, which a
+// save checks against the load), its first bytes (is it a savestate?) and
+// its field bytes.
+void readWhatEveryLoadNeeds(int fd, FieldBytes& fieldBytes)
 {
-    check(::pread(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(fieldBytes.size()),
+    struct stat status {};
+    check(::fstat(fd, &status) == 0, "fstat failed");
+    benchmark::DoNotOptimize(status);
+    std::array<char, kSavestateSignature.size()> start{};
+    check(::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()), "read failed");
+    check(::pread(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition))
+              == static_cast<ssize_t>(fieldBytes.size()),
           "read failed");
 }
 
@@ -45,8 +56,9 @@ void BM_LoadSavestate(benchmark::State& state)
 {
     const SavestateFile file;
     FormValues values;
+    LoadedFile loaded;
     for (auto _ : state) {
-        check(LoadSavestate(file.path(), values).ok(), "load failed");
+        check(LoadSavestate(file.path(), values, loaded).ok(), "load failed");
         benchmark::DoNotOptimize(values);
     }
 }
@@ -57,7 +69,7 @@ void BM_LoadFloor(benchmark::State& state)
     FieldBytes fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-        readFieldBytes(fd, fieldBytes);
+        readWhatEveryLoadNeeds(fd, fieldBytes);
         ::close(fd);
         benchmark::DoNotOptimize(fieldBytes);
     }
@@ -67,7 +79,8 @@ void BM_SaveSavestate(benchmark::State& state)
 {
     const SavestateFile file;
     FormValues values;
-    check(LoadSavestate(file.path(), values).ok(), "load failed");
+    LoadedFile loaded;
+    check(LoadSavestate(file.path(), values, loaded).ok(), "load failed");
     bool flip = false;
     for (auto _ : state) {
         // Every save changes money, an item, the arrows and a bottle.
@@ -76,7 +89,7 @@ void BM_SaveSavestate(benchmark::State& state)
         values.chkCape = flip;
         values.txtArrows = flip ? "30" : "2";
         values.cboBottle[2] = flip ? 6 : 0;
-        check(SaveSavestate(file.path(), values).ok(), "save failed");
+        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
     }
 }
 
@@ -86,7 +99,7 @@ void BM_SaveFloor(benchmark::State& state)
     FieldBytes fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
-        readFieldBytes(fd, fieldBytes);
+        readWhatEveryLoadNeeds(fd, fieldBytes);
         fieldBytes[0] ^= 1;
         check(::pwrite(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition)) == ssize_t{fieldBytes.size()}, "write failed");
         check(::fsync(fd) == 0, "sync failed");

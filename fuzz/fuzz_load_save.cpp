@@ -1,6 +1,10 @@
-// Loading and saving savestates of arbitrary bytes and sizes: a load never
-// changes the file, an unedited save changes only held fields, and no save
-// touches a byte outside the field bytes or changes the file's size.
+// Loading and saving files of arbitrary bytes and sizes, with and without
+// the savestate signature, while another program may change the file between
+// the load and the save: a load never changes the file, a file that is not a
+// savestate is never written, a save never undoes another program's change
+// without being told to, an unedited save changes only held fields and
+// ability bits, and no save touches a byte outside the field bytes or changes
+// the file's size.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -43,47 +47,102 @@ struct Input {
     }
 };
 
+bool startsAsSavestate(const Bytes& bytes)
+{
+    return bytes.size() >= kSavestateSignature.size()
+        && std::equal(kSavestateSignature.begin(), kSavestateSignature.end(), bytes.begin(),
+                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+}
+
+// What an unedited save makes of a savestate: held levels and the abilities
+// of the items the hero holds.
+Bytes afterUneditedSave(Bytes bytes)
+{
+    for (const NumberField& field : kNumberFields) {
+        std::uint8_t& byte = bytes[fileOffset(field.position)];
+        if (field.heldByLimitValue && byte > field.maximum)
+            byte = static_cast<std::uint8_t>(field.maximum);
+    }
+    if (bytes[fileOffset(65385)] == 1)
+        bytes[fileOffset(kAbilityPosition)] |= 0x04;
+    if (bytes[fileOffset(65386)] == 1)
+        bytes[fileOffset(kAbilityPosition)] |= 0x02;
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const test::TemporaryFolder folder;
     static const std::string path = folder.file("fuzz.zst");
+    static const std::string otherPath = folder.file("other.zst");
     Input input{data, size};
+    FileIo io;
+    io.fsync = skipSync;
 
-    // Mostly savestates long enough to hold every field; sometimes shorter.
+    // Mostly savestates long enough to hold every field; sometimes shorter,
+    // sometimes without the signature or with one byte of it changed.
     std::size_t fileSize = kLastFieldPosition + input.byte();
     if (input.byte() < 16) {
         const std::size_t high = input.byte();
         fileSize = (high << 8 | input.byte()) * 2;
     }
-    Bytes before = test::patternBytes(fileSize);
+    const std::uint8_t start = input.byte();
+    Bytes before = start < 32 ? test::patternBytes(fileSize) : test::savestateBytes(fileSize);
+    if (start >= 32 && start < 64 && !before.empty())
+        before[start % std::min(before.size(), kSavestateSignature.size() + 4)] = input.byte();
     for (std::size_t i = fileOffset(kFirstFieldPosition); i < before.size() && input.size > 0; ++i)
         before[i] = input.byte();
     test::writeFile(path, before);
 
     FormValues values;
-    const SavestateResult loaded = LoadSavestate(path, values);
+    LoadedFile loaded;
+    const SavestateResult load = LoadSavestate(path, values, loaded);
     require(test::readFile(path) == before);
-    if (fileSize < kMinimumSavestateSize) {
-        require(loaded.problem == SavestateProblem::TooShort);
-        require(values == FormValues{});
+    if (!startsAsSavestate(before) || fileSize < kMinimumSavestateSize) {
+        require(load.problem
+                == (startsAsSavestate(before) ? SavestateProblem::TooShort : SavestateProblem::NotASavestate));
+        require(values == FormValues{} && loaded == LoadedFile{});
+        require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway, io).problem == load.problem);
+        require(test::readFile(path) == before);
         return 0;
     }
-    require(loaded.ok());
+    require(load.ok());
 
-    FileIo io;
-    io.fsync = skipSync;
-    require(SaveSavestate(path, values, io).ok());
-    Bytes expected = before;
-    for (const NumberField& field : kNumberFields) {
-        std::uint8_t& byte = expected[fileOffset(field.position)];
-        if (field.heldByLimitValue && byte > field.maximum)
-            byte = static_cast<std::uint8_t>(field.maximum);
+    // Another program may change the file before the save: its field bytes,
+    // other bytes, or a new file renamed over it.
+    const std::uint8_t otherProgram = input.byte() % 4;
+    const std::uint8_t flip = input.byte() | 1;
+    bool changedFieldBytes = false;
+    if (otherProgram == 1) {
+        before[fileOffset(kFirstFieldPosition) + input.byte() % kFieldByteCount] ^= flip;
+        test::writeFile(path, before);
+        changedFieldBytes = true;
+    } else if (otherProgram == 2) { // a byte between the signature and the field bytes
+        const std::size_t between = fileOffset(kFirstFieldPosition) - kSavestateSignature.size();
+        before[kSavestateSignature.size() + input.byte() * 251u % between] ^= flip;
+        test::writeFile(path, before);
+    } else if (otherProgram == 3) {
+        test::writeFile(otherPath, before);
+        std::filesystem::rename(otherPath, path);
+        changedFieldBytes = true; // another file, whatever it holds
     }
-    require(test::readFile(path) == expected);
+    if (changedFieldBytes) {
+        const FormValues shown = values;
+        const LoadedFile loadedBefore = loaded;
+        require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).problem
+                == SavestateProblem::ChangedSinceLoaded);
+        require(test::readFile(path) == before && values == shown && loaded == loadedBefore);
+        values = FormValuesFromBytes(test::fieldBytesOf(before)); // as a fresh load would show
+    }
 
-    // Arbitrary edits: whatever the save does, it stays inside the fieldBytes.
+    require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway, io).ok());
+    const Bytes expected = afterUneditedSave(before);
+    require(test::readFile(path) == expected);
+    require(loaded.fieldBytes == test::fieldBytesOf(expected));
+
+    // Arbitrary edits: whatever the save does, it stays inside the field bytes.
     for (const NumberField& field : kNumberFields)
         values.*field.text = input.text();
     for (const CheckField& field : kCheckFields)
@@ -91,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (BottleChoice& choice : values.cboBottle)
         choice = input.byte() % 9 < 7 ? BottleChoice{input.byte() % 7} : std::nullopt;
     const FormValues edited = values;
-    const SavestateResult saved = SaveSavestate(path, values, io);
+    const SavestateResult saved = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
     const Bytes after = test::readFile(path);
     require(after.size() == expected.size());
     const std::size_t first = fileOffset(kFirstFieldPosition);
