@@ -65,6 +65,50 @@ FieldBytes fieldBytesOf(const Bytes& savestate)
 std::uint8_t& byteAt(Bytes& savestate, int position) { return savestate.at(fileOffset(position)); }
 std::uint8_t& byteAt(FieldBytes& fieldBytes, int position) { return fieldBytes.at(byteIndex(position)); }
 
+std::uint16_t slotSum(const Bytes& file, std::size_t start)
+{
+    unsigned sum = 0;
+    for (std::size_t offset = 0; offset < 0x500; offset += 2)
+        sum += file.at(start + offset) | file.at(start + offset + 1) << 8;
+    return static_cast<std::uint16_t>(sum);
+}
+
+bool slotPasses(const Bytes& file, std::size_t start) { return slotSum(file, start) == 0x5A5A; }
+
+void fixChecksum(Bytes& file, std::size_t start)
+{
+    file.at(start + 0x4FE) = 0;
+    file.at(start + 0x4FF) = 0;
+    const auto last = static_cast<std::uint16_t>(0x5A5A - slotSum(file, start));
+    file[start + 0x4FE] = static_cast<std::uint8_t>(last & 0xFF);
+    file[start + 0x4FF] = static_cast<std::uint8_t>(last >> 8);
+}
+
+Bytes batterySave(const std::array<std::optional<FieldBytes>, 3>& slots)
+{
+    Bytes file(kBatterySaveSize, 0);
+    for (int slot = 0; slot < 3; ++slot) {
+        if (!slots[slot])
+            continue;
+        for (std::size_t offset = 0; offset < 0x500; ++offset)
+            file[slotStart(slot) + offset] = static_cast<std::uint8_t>(offset * 13 + static_cast<std::size_t>(slot) * 101 + 7);
+        std::copy(slots[slot]->begin(), slots[slot]->end(), file.begin() + static_cast<std::ptrdiff_t>(slotStart(slot) + kSlotFieldOffset));
+        file[slotStart(slot) + 0x3E5] = 0xAA;
+        file[slotStart(slot) + 0x3E6] = 0x55;
+        fixChecksum(file, slotStart(slot));
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(slotStart(slot)), 0x500,
+                    file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot)));
+    }
+    return file;
+}
+
+FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start)
+{
+    FieldBytes fieldBytes{};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(start + kSlotFieldOffset), fieldBytes.size(), fieldBytes.begin());
+    return fieldBytes;
+}
+
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

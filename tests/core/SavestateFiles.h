@@ -5,7 +5,9 @@
 #include "FieldTable.h"
 
 #include <cstdint>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,28 @@ Bytes savestateBytes(std::size_t size = kSavestateSize);
 Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size = kSavestateSize);
 
 FieldBytes fieldBytesOf(const Bytes& savestate);
+
+// Battery saves, laid out here from the game's rules rather than taken from
+// the editor's code: 8192 bytes, slot i at 0x500 * i with its mirror 0xF00
+// bytes later, the field bytes at slot offset 0x340, the in-use word 0x55AA
+// at 0x3E5, and the last word set so that the slot's words sum to 0x5A5A.
+inline constexpr std::size_t kBatterySaveSize = 8192;
+constexpr std::size_t slotStart(int slot) { return 0x500 * static_cast<std::size_t>(slot); }
+constexpr std::size_t mirrorStart(int slot) { return slotStart(slot) + 0xF00; }
+constexpr std::size_t kSlotFieldOffset = 0x340;
+
+// A battery save in which each slot given field bytes holds a game (both
+// copies alike, with a pattern of its own around the fields), and the other
+// slots are erased.
+Bytes batterySave(const std::array<std::optional<FieldBytes>, 3>& slots);
+
+// The sum of the 16-bit words of the copy at `start`, as the game checks it.
+std::uint16_t slotSum(const Bytes& file, std::size_t start);
+bool slotPasses(const Bytes& file, std::size_t start);
+// Sets the copy's last word so that it passes.
+void fixChecksum(Bytes& file, std::size_t start);
+
+FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start);
 std::uint8_t& byteAt(Bytes& savestate, int position);
 std::uint8_t& byteAt(FieldBytes& fieldBytes, int position);
 
