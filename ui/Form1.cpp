@@ -134,21 +134,28 @@ void Form1::Form_Unload(QCloseEvent* event)
 
 void Form1::LoadSavestate(const QString& path)
 {
-    tovik::FormValues values = formValues();
-    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), values);
+    tovik::FormValues values;
+    tovik::LoadedFile loaded;
+    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), values, loaded);
     if (!result.ok()) {
         showFailure(this, tr("The savestate was not loaded."), result);
         return;
     }
     setFormValues(values);
     FilePath = path;
+    m_loaded = loaded;
     showMessage(this, QStringLiteral("Loaded."), QMessageBox::Warning);
 }
 
 void Form1::SaveSavestate(const QString& path)
 {
     tovik::FormValues values = formValues();
-    const tovik::SavestateResult result = tovik::SaveSavestate(nativePath(path), values);
+    tovik::SavestateResult result = tovik::SaveSavestate(nativePath(path), values, m_loaded);
+    if (result.problem == tovik::SavestateProblem::ChangedSinceLoaded) {
+        if (!askSaveOverOtherChanges(this, path))
+            return;
+        result = tovik::SaveSavestate(nativePath(path), values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
+    }
     if (!result.ok()) {
         showFailure(this, tr("The savestate was not saved."), result);
         if (!result.field.empty()) {

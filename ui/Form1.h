@@ -5,6 +5,7 @@
 #include "CommonDialog.h"
 #include "FieldTable.h"
 #include "FormValues.h"
+#include "Savestate.h"
 #include "ui_Form1.h"
 
 #include <QMainWindow>
@@ -34,9 +35,6 @@ public:
     // The path of the current savestate; empty until a load succeeds.
     QString filePath() const { return FilePath; }
 
-    // The four bottle lists, cboBottle(0) to cboBottle(3).
-    std::array<BottleList*, tovik::kBottleSlotCount> cboBottle;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -57,8 +55,10 @@ private:
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;
+    std::array<BottleList*, tovik::kBottleSlotCount> cboBottle; // cboBottle(0) to cboBottle(3)
 
     Ui::Form1 ui;
     CommonDialog CommonDialog1{this};
     QString FilePath;
+    tovik::LoadedFile m_loaded; // what the last load or save saw of FilePath
 };
