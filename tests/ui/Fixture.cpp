@@ -4,28 +4,23 @@
 
 #include <QFile>
 
-QByteArray savestateBytes(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes)
+QByteArray toByteArray(const tovik::test::Bytes& bytes)
 {
-    QByteArray bytes(272 * 1024, '\0');
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 37 + 11) & 0xFF);
-    for (const auto& field : tovik::kNumberFields) {
-        const int width = field.encoding == tovik::Encoding::SignedInt16LowByteFirst ? 2 : 1;
-        for (int i = 0; i < width; ++i)
-            bytes = withByte(bytes, field.position + i, 0);
-    }
-    for (const auto& field : tovik::kCheckFields)
-        bytes = withByte(bytes, field.position, 0);
-    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot)
-        bytes = withByte(bytes, tovik::kFirstBottlePosition + slot, 0);
-    for (const auto& [position, byte] : fieldBytes)
-        bytes = withByte(bytes, position, byte);
-    return bytes;
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-QByteArray withByte(QByteArray bytes, int position, std::uint8_t byte)
+QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes, std::size_t size)
 {
-    bytes[qsizetype(tovik::fileOffset(position))] = char(byte);
+    tovik::FieldBytes fields{};
+    for (const auto& [position, byte] : fieldBytes)
+        tovik::test::byteAt(fields, position) = byte;
+    return toByteArray(tovik::test::savestateWith(fields, size));
+}
+
+QByteArray withBytes(QByteArray bytes, std::initializer_list<std::pair<int, std::uint8_t>> changes)
+{
+    for (const auto& [position, byte] : changes)
+        bytes[qsizetype(tovik::fileOffset(position))] = char(byte);
     return bytes;
 }
 

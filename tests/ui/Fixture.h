@@ -1,5 +1,9 @@
-// Savestate files for the window's tests, made in a temporary folder.
+// Savestate files for the window's tests: the core tests' savestates
+// (SavestateFiles.h) as the QByteArray that Qt's file calls take, so both
+// sets of tests make savestates the same way.
 #pragma once
+
+#include "SavestateFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,12 +12,15 @@
 #include <initializer_list>
 #include <utility>
 
-// A pattern of 272 KiB in which every field's byte is 0 except those given
-// as (position, byte); positions count from 1.
-QByteArray savestateBytes(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes = {});
+QByteArray toByteArray(const tovik::test::Bytes& bytes);
 
-// `bytes` with the byte at `position` set.
-QByteArray withByte(QByteArray bytes, int position, std::uint8_t byte);
+// A savestate of the core tests' pattern in which every field byte is 0
+// except those given as (position, byte); positions count from 1.
+QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes = {},
+                               std::size_t size = tovik::test::kSavestateSize);
+
+// `bytes` with the bytes at the given positions set.
+QByteArray withBytes(QByteArray bytes, std::initializer_list<std::pair<int, std::uint8_t>> changes);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

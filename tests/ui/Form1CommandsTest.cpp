@@ -1,6 +1,7 @@
 // The commands through the real window: File > Load with its file dialog,
-// Save and File > Save, Help > About, dropping a file, File > Exit, and the
-// messages each shows. Savestates are made in a temporary folder.
+// Save and File > Save (with the question when another program has changed
+// the file), Help > About, dropping a file, File > Exit, and the messages
+// each shows. Savestates are made in a temporary folder.
 #include "About.h"
 #include "BottleList.h"
 #include "FieldTable.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -20,12 +22,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 // A savestate as a player's might be: every field's byte given.
-QByteArray playerSavestate()
+QByteArray playerSavestate(std::size_t size = tovik::test::kSavestateSize)
 {
-    return savestateBytes({
+    return savestateWithFields({
         {65396, 0xE7}, {65397, 0x03}, // money 999
         {65367, 10},                  // bombs, and so "bomb"
         {65419, 30},                  // arrows
@@ -38,10 +42,19 @@ QByteArray playerSavestate()
         {65387, 1},                   // moon pearl
         {65408, 160},                 // max life
         {65392, 2}, {65393, 8}, {65394, 0}, {65395, 5}, // Empty, Good Bee, none, All Medicine
-    });
+    }, size);
 }
 
 QString entry(int number) { return QString::fromUtf8(tovik::kBottleEntries[std::size_t(number)].data()); }
+
+// What Save asks when another program has changed the file since it was loaded.
+QString changedFileQuestion(const QString& path)
+{
+    return QStringLiteral("\"%1\" has been changed by another program since it was loaded (the emulator may have "
+                          "saved over it).\n\nSave Anyway writes the values in this window over the file as it is "
+                          "now. Cancel leaves the file as it is.")
+        .arg(path);
+}
 
 } // namespace
 
@@ -57,6 +70,12 @@ private slots:
     void editAndSave();
     void saveButtonAndMenuDoTheSame();
     void saveBeforeAnyLoadDoesNothing();
+    void saveAsksWhenAnotherProgramChangedTheFile_data();
+    void saveAsksWhenAnotherProgramChangedTheFile();
+    void loadStartsAfresh_data();
+    void loadStartsAfresh();
+    void shoesAndFlippersKeepTheirAbilityBits_data();
+    void shoesAndFlippersKeepTheirAbilityBits();
     void loadedValuesLongerThanTheirLimitSaveBackUnchanged();
     void refusedSaveChangesNothing();
     void failedLoadChangesNothing_data();
@@ -74,7 +93,12 @@ private:
     QLineEdit* field(const char* name) { return m_form->findChild<QLineEdit*>(QString::fromUtf8(name)); }
     QCheckBox* box(const char* name) { return m_form->findChild<QCheckBox*>(QString::fromUtf8(name)); }
     QPushButton* saveButton() { return m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")); }
+    BottleList* bottle(int slot) { return m_form->findChild<BottleList*>(QStringLiteral("cboBottle%1").arg(slot)); }
     void typeInto(const char* name, const QString& text);
+    // Ticks or clears a box with the space bar.
+    void toggle(const char* name);
+    // Drags `urls` onto `target` and drops them; false when the window refuses them.
+    bool drop(const QList<QUrl>& urls, QWidget* target);
     // Loads `path` through File > Load, answering "Loaded.".
     void loadThroughMenu(const QString& path);
     void verifyOneMessage(const QString& text, QMessageBox::Icon icon);
@@ -92,9 +116,8 @@ void Form1CommandsTest::init()
     m_path = m_folder->filePath(QStringLiteral("link.zst"));
     QVERIFY(writeFile(m_path, playerSavestate()));
     m_answerer = std::make_unique<ModalAnswerer>();
-    m_form = std::make_unique<Form1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form = showForm();
+    QVERIFY(m_form);
 }
 
 void Form1CommandsTest::cleanup()
@@ -128,6 +151,27 @@ void Form1CommandsTest::typeInto(const char* name, const QString& text)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
+}
+
+void Form1CommandsTest::toggle(const char* name)
+{
+    QCheckBox* check = box(name);
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Space);
+}
+
+bool Form1CommandsTest::drop(const QList<QUrl>& urls, QWidget* target)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->mapTo(m_form.get(), target->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_form.get(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_form.get(), &dropped);
+    return dropped.isAccepted();
 }
 
 void Form1CommandsTest::loadThroughMenu(const QString& path)
@@ -166,8 +210,8 @@ void Form1CommandsTest::loadShowsTheSavestate()
         QCOMPARE(m_form->findChild<QCheckBox*>(name)->isChecked(), ticked.contains(name));
     }
     const QStringList bottles{entry(0), entry(6), QString(), entry(3)};
-    for (int slot = 0; slot < 4; ++slot)
-        QCOMPARE(m_form->cboBottle[std::size_t(slot)]->currentText(), bottles[slot]);
+    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot)
+        QCOMPARE(bottle(slot)->currentText(), bottles[slot]);
     QCOMPARE(m_form->formValues().cboBottle, (std::array<tovik::BottleChoice, 4>{0, 6, std::nullopt, 3}));
 
     QCOMPARE(readFile(m_path), playerSavestate()); // a load only reads
@@ -181,11 +225,9 @@ void Form1CommandsTest::editAndSave()
     typeInto("txtArrows", QStringLiteral("45"));
     typeInto("txtLift", QStringLiteral("9"));
     typeInto("txtSwordLvl", QStringLiteral("2.5"));
-    box("chkCape")->setFocus();
-    QTest::keyClick(box("chkCape"), Qt::Key_Space);
-    box("chkBow")->setFocus();
-    QTest::keyClick(box("chkBow"), Qt::Key_Space);
-    BottleList* third = m_form->cboBottle[2];
+    toggle("chkCape");
+    toggle("chkBow");
+    BottleList* third = bottle(2);
     third->setFocus();
     QTest::keyClick(third->lineEdit(), Qt::Key_F4);
     QTRY_VERIFY(third->view()->isVisible());
@@ -200,15 +242,15 @@ void Form1CommandsTest::editAndSave()
     QCOMPARE(m_answerer->messages().size(), 2);
     QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
     QCOMPARE(m_answerer->messages().last().icon, QMessageBox::Warning);
-    QByteArray expected = playerSavestate();
-    expected = withByte(expected, 65396, 0xFB); // -5, low byte first
-    expected = withByte(expected, 65397, 0xFF);
-    expected = withByte(expected, 65419, 45);
-    expected = withByte(expected, 65384, 2);    // lift held to 2
-    expected = withByte(expected, 65389, 2);    // 2.5 rounds to even
-    expected = withByte(expected, 65382, 1);    // magic cape given
-    expected = withByte(expected, 65364, 0);    // silver bow taken
-    expected = withByte(expected, 65394, 7);    // Bee
+    const QByteArray expected = withBytes(playerSavestate(), {
+        {65396, 0xFB}, {65397, 0xFF}, // -5, low byte first
+        {65419, 45},
+        {65384, 2},                   // lift held to 2
+        {65389, 2},                   // 2.5 rounds to even
+        {65382, 1},                   // magic cape given
+        {65364, 0},                   // silver bow taken
+        {65394, 7},                   // Bee
+    });
     QCOMPARE(readFile(m_path), expected);
     QCOMPARE(field("txtLift")->text(), QStringLiteral("2"));
     QCOMPARE(field("txtSwordLvl")->text(), QStringLiteral("2.5"));
@@ -222,17 +264,19 @@ void Form1CommandsTest::saveButtonAndMenuDoTheSame()
     m_answerer->then(ModalAnswerer::pressOk());
     chooseMenu(Qt::Key_F, Qt::Key_S);
     const QByteArray byMenu = readFile(m_path);
-    QCOMPARE(byMenu, withByte(playerSavestate(), 65410, 128));
+    QCOMPARE(byMenu, withBytes(playerSavestate(), {{65410, 128}}));
     QCOMPARE(field("txtMagic")->text(), QStringLiteral("128"));
 
+    // The same again from the start, by the button.
     QVERIFY(writeFile(m_path, playerSavestate()));
+    loadThroughMenu(m_path);
     typeInto("txtMagic", QStringLiteral("200"));
     m_answerer->then(ModalAnswerer::pressOk());
     QTest::mouseClick(saveButton(), Qt::LeftButton);
     QCOMPARE(readFile(m_path), byMenu);
 
-    QCOMPARE(m_answerer->messages().size(), 3);
-    for (qsizetype i : {1, 2}) {
+    QCOMPARE(m_answerer->messages().size(), 4);
+    for (qsizetype i : {1, 3}) {
         QCOMPARE(m_answerer->messages()[i].text, QStringLiteral("Saved!"));
         QCOMPARE(m_answerer->messages()[i].icon, QMessageBox::Warning);
     }
@@ -249,13 +293,191 @@ void Form1CommandsTest::saveBeforeAnyLoadDoesNothing()
     QCOMPARE(field("txtMoney")->text(), QStringLiteral("5"));
 }
 
+void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile_data()
+{
+    QTest::addColumn<QByteArray>("changed");  // what the other program leaves at the path
+    QTest::addColumn<bool>("renamedOver");    // written to a file of its own, then renamed over the path
+    QTest::addColumn<QByteArray>("expected"); // after Save Anyway: the window's values over `changed`
+
+    // The game saved later on: more money, fewer arrows, the bow lost, the
+    // hammer found, another bottle filled, and a byte the window does not show.
+    const QByteArray later = withBytes(playerSavestate(), {
+        {65396, 0xF4}, {65397, 0x01}, {65419, 3}, {65364, 0}, {65375, 1}, {65393, 3}, {65398, 0x55},
+    });
+    QTest::newRow("field bytes rewritten in place")
+        << later << false
+        << withBytes(later, {
+               {65396, 0xE7}, {65397, 0x03}, // money 999, as the window shows
+               {65419, 45},                  // arrows, as typed
+               {65364, 4},                   // silver bow ticked
+               {65375, 0},                   // hammer not ticked
+               {65393, 8},                   // Good Bee, as the window shows
+               {65382, 1},                   // magic cape, as ticked
+           });
+
+    // Another savestate with the same field bytes: only the file is new.
+    const QByteArray other = playerSavestate(300 * 1024);
+    QTest::newRow("another savestate renamed over it") << other << true << withBytes(other, {{65419, 45}, {65382, 1}});
+}
+
+void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile()
+{
+    QFETCH(QByteArray, changed);
+    QFETCH(bool, renamedOver);
+    QFETCH(QByteArray, expected);
+
+    loadThroughMenu(m_path);
+    typeInto("txtArrows", QStringLiteral("45"));
+    toggle("chkCape");
+    const tovik::FormValues edited = m_form->formValues();
+
+    if (renamedOver) {
+        const QString written = m_folder->filePath(QStringLiteral("link.zst.new"));
+        QVERIFY(writeFile(written, changed));
+        QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(m_path).constData()), 0);
+    } else {
+        QVERIFY(writeFile(m_path, changed));
+    }
+
+    // Escape, and Enter as Cancel is the default, leave everything as it was.
+    m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Escape));
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Return));
+    chooseMenu(Qt::Key_F, Qt::Key_S);
+
+    QCOMPARE(m_answerer->messages().size(), 3);
+    for (qsizetype i : {1, 2}) {
+        const SeenMessage& question = m_answerer->messages()[i];
+        QCOMPARE(question.title, QStringLiteral("Tovik"));
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.text, changedFileQuestion(m_path));
+        QCOMPARE(question.buttons, (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
+        QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(question.escapeButton, QStringLiteral("Cancel"));
+    }
+    QCOMPARE(readFile(m_path), changed);
+    QCOMPARE(m_form->formValues(), edited);
+    QCOMPARE(m_form->filePath(), m_path);
+
+    m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Save Anyway")));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 5);
+    QCOMPARE(m_answerer->messages()[3].text, changedFileQuestion(m_path));
+    QCOMPARE(m_answerer->messages()[4].text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), expected);
+    QCOMPARE(m_form->formValues(), edited);
+
+    // The file is now as this window saved it: the next save does not ask.
+    typeInto("txtArrows", QStringLiteral("46"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 6);
+    QCOMPARE(m_answerer->messages()[5].text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBytes(expected, {{65419, 46}}));
+}
+
+void Form1CommandsTest::loadStartsAfresh_data()
+{
+    QTest::addColumn<bool>("dropped");  // loaded by a drop rather than File > Load
+    QTest::addColumn<bool>("sameFile"); // the changed file itself loaded again
+    QTest::newRow("another file through File > Load") << false << false;
+    QTest::newRow("another file dropped") << true << false;
+    QTest::newRow("the changed file through File > Load") << false << true;
+    QTest::newRow("the changed file dropped") << true << true;
+}
+
+void Form1CommandsTest::loadStartsAfresh()
+{
+    QFETCH(bool, dropped);
+    QFETCH(bool, sameFile);
+
+    loadThroughMenu(m_path);
+    const QByteArray changed = withBytes(playerSavestate(), {{65419, 3}});
+    QVERIFY(writeFile(m_path, changed));
+
+    const QString next = sameFile ? m_path : m_folder->filePath(QStringLiteral("second.zst"));
+    const QByteArray nextBytes = sameFile ? changed : withBytes(playerSavestate(), {{65419, 12}});
+    QVERIFY(writeFile(next, nextBytes));
+    if (dropped) {
+        m_answerer->then(ModalAnswerer::pressOk());
+        QVERIFY(drop({QUrl::fromLocalFile(next)}, m_form->centralWidget()));
+        QTRY_COMPARE(m_answerer->messages().size(), 2);
+        backToWindow();
+    } else {
+        loadThroughMenu(next);
+    }
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Loaded."));
+    QCOMPARE(m_form->filePath(), next);
+    QCOMPARE(field("txtArrows")->text(), sameFile ? QStringLiteral("3") : QStringLiteral("12"));
+
+    typeInto("txtArrows", QStringLiteral("45"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 3);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(next), withBytes(nextBytes, {{65419, 45}}));
+    if (!sameFile)
+        QCOMPARE(readFile(m_path), changed);
+}
+
+void Form1CommandsTest::shoesAndFlippersKeepTheirAbilityBits_data()
+{
+    // Byte 65385 holds the boots, 65386 the flippers, and bits 0x04 (dash)
+    // and 0x02 (swim) of 65421 the abilities they give.
+    QTest::addColumn<int>("boots");
+    QTest::addColumn<int>("flippers");
+    QTest::addColumn<int>("abilities");
+    QTest::addColumn<QStringList>("toggled"); // the boxes the user ticks or clears
+    QTest::addColumn<int>("bootsAfter");
+    QTest::addColumn<int>("flippersAfter");
+    QTest::addColumn<int>("abilitiesAfter");
+    const QString shoes = QStringLiteral("chkShoes");
+    const QString flippers = QStringLiteral("chkFlippers");
+    QTest::newRow("Pegasus Shoes ticked") << 0 << 0 << 0x00 << QStringList{shoes} << 1 << 0 << 0x04;
+    // The dash bit stays though the boots are not held: only removing them clears it.
+    QTest::newRow("Flippers ticked, other bits kept") << 0 << 0 << 0xF9 << QStringList{flippers} << 0 << 1 << 0xFB;
+    QTest::newRow("both ticked") << 0 << 0 << 0x81 << QStringList{shoes, flippers} << 1 << 1 << 0x87;
+    QTest::newRow("Pegasus Shoes cleared") << 1 << 1 << 0xFF << QStringList{shoes} << 0 << 1 << 0xFB;
+    QTest::newRow("both held without their bits, unedited") << 1 << 1 << 0x40 << QStringList{} << 1 << 1 << 0x46;
+}
+
+void Form1CommandsTest::shoesAndFlippersKeepTheirAbilityBits()
+{
+    QFETCH(int, boots);
+    QFETCH(int, flippers);
+    QFETCH(int, abilities);
+    QFETCH(QStringList, toggled);
+    QFETCH(int, bootsAfter);
+    QFETCH(int, flippersAfter);
+    QFETCH(int, abilitiesAfter);
+
+    const QByteArray before =
+        withBytes(playerSavestate(), {{65385, std::uint8_t(boots)}, {65386, std::uint8_t(flippers)},
+                                      {65421, std::uint8_t(abilities)}});
+    QVERIFY(writeFile(m_path, before));
+    loadThroughMenu(m_path);
+    for (const QString& name : toggled)
+        toggle(qPrintable(name));
+    QCOMPARE(box("chkShoes")->isChecked(), bootsAfter == 1);
+    QCOMPARE(box("chkFlippers")->isChecked(), flippersAfter == 1);
+
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBytes(before, {{65385, std::uint8_t(bootsAfter)}, {65386, std::uint8_t(flippersAfter)},
+                                                  {65421, std::uint8_t(abilitiesAfter)}}));
+}
+
 void Form1CommandsTest::loadedValuesLongerThanTheirLimitSaveBackUnchanged()
 {
     QByteArray bytes = playerSavestate();
-    bytes = withByte(bytes, 65396, 0x19); // money -999
-    bytes = withByte(bytes, 65397, 0xFC);
-    bytes = withByte(bytes, 65419, 255);  // arrows
-    bytes = withByte(bytes, 65367, 200);  // bombs
+    bytes = withBytes(bytes, {
+        {65396, 0x19}, {65397, 0xFC}, // money -999
+        {65419, 255},                 // arrows
+        {65367, 200},                 // bombs
+    });
     QVERIFY(writeFile(m_path, bytes));
 
     loadThroughMenu(m_path);
@@ -283,13 +505,12 @@ void Form1CommandsTest::refusedSaveChangesNothing()
     QCOMPARE(m_answerer->messages().size(), 2);
     const SeenMessage& message = m_answerer->messages().last();
     QCOMPARE(message.title, QStringLiteral("Tovik"));
-    QVERIFY(message.icon == QMessageBox::Warning || message.icon == QMessageBox::Critical);
+    QCOMPARE(message.icon, QMessageBox::Warning); // Critical is kept for a file that may have changed
     QVERIFY(message.okOnly);
-    QVERIFY2(message.text.startsWith(QStringLiteral("The savestate was not saved.")), qPrintable(message.text));
-    QVERIFY2(message.text.contains(m_path), qPrintable(message.text));
-    QVERIFY2(message.text.contains(QStringLiteral("txtMoney")) || message.text.contains(QStringLiteral("Money")),
-             qPrintable(message.text));
-    QVERIFY2(message.text.endsWith(QStringLiteral("Nothing was changed.")), qPrintable(message.text));
+    // The field is named by its label, as the window shows it.
+    QCOMPARE(message.text, QStringLiteral("The savestate was not saved.\n\nCannot save \"%1\": Money must be a number "
+                                          "from -32768 to 32767, and \"1e9\" is not.\n\nNothing was changed.")
+                               .arg(m_path));
 
     QCOMPARE(readFile(m_path), playerSavestate());
     QCOMPARE(m_form->formValues(), before);
@@ -300,21 +521,26 @@ void Form1CommandsTest::refusedSaveChangesNothing()
 void Form1CommandsTest::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("badFile");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("empty") << QByteArray() << "cannot be a savestate";
-    QTest::newRow("one byte short") << playerSavestate().left(tovik::kLastFieldPosition - 1) << "cannot be a savestate";
+    QTest::addColumn<QString>("reason"); // what the message says after the file's name
+    const QString notZsnes = QStringLiteral("is not a ZSNES savestate: it does not start with \"ZSNES Save State File V\".");
+    QTest::newRow("empty") << QByteArray() << notZsnes;
+    QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << notZsnes;
+    QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << notZsnes;
+    QTest::newRow("ZSNES start cut short") << playerSavestate().left(10) << notZsnes;
+    QTest::newRow("one byte short") << playerSavestate().left(tovik::kLastFieldPosition - 1)
+                                    << "cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
 }
 
 void Form1CommandsTest::failedLoadChangesNothing()
 {
     QFETCH(QByteArray, badFile);
-    QFETCH(QString, why);
+    QFETCH(QString, reason);
 
     loadThroughMenu(m_path);
     typeInto("txtArrows", QStringLiteral("7"));
     const tovik::FormValues before = m_form->formValues();
 
-    const QString badPath = m_folder->filePath(QStringLiteral("short.zst"));
+    const QString badPath = m_folder->filePath(QStringLiteral("other.zst"));
     QVERIFY(writeFile(badPath, badFile));
     m_answerer->then(ModalAnswerer::chooseFile(badPath));
     m_answerer->then(ModalAnswerer::pressOk());
@@ -322,11 +548,11 @@ void Form1CommandsTest::failedLoadChangesNothing()
 
     QCOMPARE(m_answerer->messages().size(), 2);
     const SeenMessage& message = m_answerer->messages().last();
-    QVERIFY(message.icon == QMessageBox::Warning || message.icon == QMessageBox::Critical);
-    QVERIFY2(message.text.startsWith(QStringLiteral("The savestate was not loaded.")), qPrintable(message.text));
-    QVERIFY2(message.text.contains(badPath), qPrintable(message.text));
-    QVERIFY2(message.text.contains(why), qPrintable(message.text));
-    QVERIFY2(message.text.endsWith(QStringLiteral("Nothing was changed.")), qPrintable(message.text));
+    QCOMPARE(message.title, QStringLiteral("Tovik"));
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    QVERIFY(message.okOnly);
+    QCOMPARE(message.text, QStringLiteral("The savestate was not loaded.\n\n\"%1\" %2\n\nNothing was changed.")
+                               .arg(badPath, reason));
     QCOMPARE(m_form->formValues(), before);
     QCOMPARE(m_form->filePath(), m_path);
     QCOMPARE(readFile(badPath), badFile);
@@ -335,13 +561,13 @@ void Form1CommandsTest::failedLoadChangesNothing()
     m_answerer->then(ModalAnswerer::pressOk());
     chooseMenu(Qt::Key_F, Qt::Key_S);
     QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
-    QCOMPARE(readFile(m_path), withByte(playerSavestate(), 65419, 7));
+    QCOMPARE(readFile(m_path), withBytes(playerSavestate(), {{65419, 7}}));
     QCOMPARE(readFile(badPath), badFile);
 }
 
 void Form1CommandsTest::cancelledDialogChangesNothing()
 {
-    m_answerer->then(ModalAnswerer::cancel());
+    m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Escape));
     chooseMenu(Qt::Key_F, Qt::Key_L);
     QVERIFY(m_form->filePath().isEmpty());
     QCOMPARE(m_form->formValues(), tovik::FormValues{});
@@ -349,7 +575,7 @@ void Form1CommandsTest::cancelledDialogChangesNothing()
     loadThroughMenu(m_path);
     typeInto("txtBombs", QStringLiteral("3"));
     const tovik::FormValues before = m_form->formValues();
-    m_answerer->then(ModalAnswerer::cancel());
+    m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Escape));
     chooseMenu(Qt::Key_F, Qt::Key_L);
     QCOMPARE(m_form->filePath(), m_path);
     QCOMPARE(m_form->formValues(), before);
@@ -368,18 +594,6 @@ void Form1CommandsTest::enterInAFieldDoesNotSave()
 
 void Form1CommandsTest::droppedFileLoads()
 {
-    auto drop = [this](const QList<QUrl>& urls, QWidget* target) {
-        QMimeData data;
-        data.setUrls(urls);
-        const QPoint at = target->mapTo(m_form.get(), target->rect().center());
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_form.get(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_form.get(), &dropped);
-        return dropped.isAccepted();
-    };
     const QUrl url = QUrl::fromLocalFile(m_path);
 
     QVERIFY(!drop({url, url}, m_form->centralWidget()));

@@ -18,9 +18,8 @@ private slots:
     void initTestCase() { setUpTestApplication(); }
     void init()
     {
-        m_form = std::make_unique<Form1>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form = showForm();
+        QVERIFY(m_form);
     }
     void cleanup() { m_form.reset(); }
 
@@ -34,6 +33,7 @@ private slots:
 
 private:
     QLineEdit* field(const QString& name) { return m_form->findChild<QLineEdit*>(name); }
+    BottleList* bottle(int slot) { return m_form->findChild<BottleList*>(QStringLiteral("cboBottle%1").arg(slot)); }
 
     std::unique_ptr<Form1> m_form;
 };
@@ -42,15 +42,19 @@ void Form1InputTest::typingLimit_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("money takes 3") << "txtMoney" << "-1234" << "-12";
-    QTest::newRow("magic takes 3") << "txtMagic" << "1280" << "128";
-    QTest::newRow("bombs take 2") << "txtBombs" << "123" << "12";
-    QTest::newRow("arrows take 2") << "txtArrows" << "3x5" << "3x";
-    QTest::newRow("lift takes any") << "txtLift" << "1234567890" << "1234567890";
-    QTest::newRow("sword takes any") << "txtSwordLvl" << "2.5e0 and more" << "2.5e0 and more";
-    QTest::newRow("shield takes any") << "txtShieldLvl" << "0003" << "0003";
-    QTest::newRow("armor takes any") << "txtArmorLvl" << "-1" << "-1";
+    QTest::addColumn<QString>("shown");  // after typing it
+    QTest::addColumn<QString>("pasted"); // after pasting it into the emptied field
+    // A paste longer than the limit is refused whole rather than cut short.
+    QTest::newRow("money takes 3") << "txtMoney" << "-1234" << "-12" << "";
+    QTest::newRow("money takes 3 pasted") << "txtMoney" << "-12" << "-12" << "-12";
+    QTest::newRow("magic takes 3") << "txtMagic" << "1280" << "128" << "";
+    QTest::newRow("bombs take 2") << "txtBombs" << "123" << "12" << "";
+    QTest::newRow("arrows take 2") << "txtArrows" << "3x5" << "3x" << "";
+    QTest::newRow("arrows take 2 pasted") << "txtArrows" << "45" << "45" << "45";
+    QTest::newRow("lift takes any") << "txtLift" << "1234567890" << "1234567890" << "1234567890";
+    QTest::newRow("sword takes any") << "txtSwordLvl" << "2.5e0 and more" << "2.5e0 and more" << "2.5e0 and more";
+    QTest::newRow("shield takes any") << "txtShieldLvl" << "0003" << "0003" << "0003";
+    QTest::newRow("armor takes any") << "txtArmorLvl" << "-1" << "-1" << "-1";
 }
 
 void Form1InputTest::typingLimit()
@@ -58,6 +62,7 @@ void Form1InputTest::typingLimit()
     QFETCH(QString, control);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(QString, pasted);
 
     QLineEdit* edit = field(control);
     edit->setFocus();
@@ -68,8 +73,9 @@ void Form1InputTest::typingLimit()
     QApplication::clipboard()->setText(typed);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
+    QVERIFY(edit->text().isEmpty());
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(edit->text() == typed || (typed.size() > shown.size() && edit->text().isEmpty()));
+    QCOMPARE(edit->text(), pasted);
 }
 
 void Form1InputTest::loadedTextLongerThanLimit_data()
@@ -150,7 +156,7 @@ void Form1InputTest::bottleChoice()
     QFETCH(QString, text);
     QFETCH(int, choice);
 
-    BottleList* list = m_form->cboBottle[1];
+    BottleList* list = bottle(1);
     list->setFocus();
     QVERIFY(list->hasFocus());
     QWidget* edit = QApplication::focusWidget();
@@ -183,8 +189,8 @@ void Form1InputTest::bottleChoice()
     if (expected)
         QCOMPARE(list->currentText(), QString::fromUtf8(tovik::kBottleEntries[std::size_t(*expected)].data()));
     // The other lists are untouched.
-    for (std::size_t other : {0u, 2u, 3u})
-        QVERIFY(!m_form->cboBottle[other]->choice());
+    for (int other : {0, 2, 3})
+        QVERIFY(!bottle(other)->choice());
 }
 
 void Form1InputTest::bottleChoiceSetByProgram()
@@ -193,16 +199,16 @@ void Form1InputTest::bottleChoiceSetByProgram()
     values.cboBottle = {6, std::nullopt, 0, 3};
     m_form->setFormValues(values);
     QCOMPARE(m_form->formValues(), values);
-    QCOMPARE(m_form->cboBottle[0]->currentText(), QStringLiteral("Good Bee"));
-    QVERIFY(m_form->cboBottle[1]->currentText().isEmpty());
-    QCOMPARE(m_form->cboBottle[2]->currentText(), QStringLiteral("Empty"));
-    QCOMPARE(m_form->cboBottle[3]->currentText(), QStringLiteral("All Medicine"));
+    QCOMPARE(bottle(0)->currentText(), QStringLiteral("Good Bee"));
+    QVERIFY(bottle(1)->currentText().isEmpty());
+    QCOMPARE(bottle(2)->currentText(), QStringLiteral("Empty"));
+    QCOMPARE(bottle(3)->currentText(), QStringLiteral("All Medicine"));
 
     values.cboBottle = {};
     m_form->setFormValues(values);
     QCOMPARE(m_form->formValues(), values);
-    for (BottleList* list : m_form->cboBottle)
-        QVERIFY(list->currentText().isEmpty());
+    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot)
+        QVERIFY(bottle(slot)->currentText().isEmpty());
 }
 
 QTEST_MAIN(Form1InputTest)

@@ -118,9 +118,8 @@ private slots:
     void initTestCase() { setUpTestApplication(); }
     void init()
     {
-        m_form = std::make_unique<Form1>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form = showForm();
+        QVERIFY(m_form);
     }
     void cleanup() { m_form.reset(); }
 
@@ -277,10 +276,10 @@ void Form1LayoutTest::stateAtStart()
     for (auto* box : m_form->findChildren<QCheckBox*>())
         QVERIFY(!box->isChecked());
 
-    QCOMPARE(m_form->cboBottle.size(), std::size_t(4));
-    for (std::size_t i = 0; i < m_form->cboBottle.size(); ++i) {
-        BottleList* list = m_form->cboBottle[i];
-        QCOMPARE(list->objectName(), QStringLiteral("cboBottle%1").arg(i));
+    QCOMPARE(m_form->findChildren<BottleList*>().size(), qsizetype(tovik::kBottleSlotCount));
+    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot) {
+        auto* list = m_form->findChild<BottleList*>(QStringLiteral("cboBottle%1").arg(slot));
+        QVERIFY(list);
         QVERIFY(list->isEditable());
         QVERIFY(!list->choice().has_value());
         QCOMPARE(list->currentIndex(), -1);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 // Polls this many times before deciding that an answered window will not
 // close, so a broken dialog fails the test instead of hanging it.
 constexpr int kPollsBeforeGivingUp = 500;
+
+QString withoutAccessKey(const QAbstractButton* button)
+{
+    return button ? QString(button->text()).remove(QLatin1Char('&')) : QString();
+}
 
 void dismiss(QWidget* window)
 {
@@ -49,7 +55,11 @@ void ModalAnswerer::poll()
 
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
         const auto buttons = box->buttons();
-        m_messages.append({box->windowTitle(), box->text(), box->icon(), int(buttons.size()),
+        QStringList texts;
+        for (const QAbstractButton* button : buttons)
+            texts.append(withoutAccessKey(button));
+        m_messages.append({box->windowTitle(), box->text(), box->icon(), texts, withoutAccessKey(box->defaultButton()),
+                           withoutAccessKey(box->escapeButton()),
                            buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Ok});
     }
     if (m_answers.empty()) {
@@ -62,9 +72,24 @@ void ModalAnswerer::poll()
     answer(window);
 }
 
-ModalAnswerer::Answer ModalAnswerer::pressOk()
+ModalAnswerer::Answer ModalAnswerer::pressKey(Qt::Key key)
 {
-    return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Return); };
+    return [key](QWidget* window) { QTest::keyClick(window, key); };
+}
+
+ModalAnswerer::Answer ModalAnswerer::clickButton(const QString& text)
+{
+    return [text](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        QVERIFY2(box, "expected a message box");
+        for (QAbstractButton* button : box->buttons()) {
+            if (withoutAccessKey(button) == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("the message box has no button \"%1\"").arg(text)));
+    };
 }
 
 ModalAnswerer::Answer ModalAnswerer::chooseFile(const QString& path)
@@ -80,9 +105,4 @@ ModalAnswerer::Answer ModalAnswerer::chooseFile(const QString& path)
         name->insert(path);
         QTest::keyClick(name, Qt::Key_Return);
     };
-}
-
-ModalAnswerer::Answer ModalAnswerer::cancel()
-{
-    return [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
 }

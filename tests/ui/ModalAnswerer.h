@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <deque>
@@ -16,7 +17,9 @@ struct SeenMessage {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttonCount = 0;
+    QStringList buttons;   // the buttons' texts, without access keys
+    QString defaultButton; // the one Enter presses
+    QString escapeButton;  // the one Escape presses
     bool okOnly = false;
 };
 
@@ -32,11 +35,14 @@ public:
     void then(Answer answer) { m_answers.push_back(std::move(answer)); }
 
     // Presses Enter in a message box (its only button, OK).
-    static Answer pressOk();
+    static Answer pressOk() { return pressKey(Qt::Key_Return); }
+    // Presses a key in the window: Escape cancels the file dialog or a
+    // question, Enter presses a message box's default button.
+    static Answer pressKey(Qt::Key key);
+    // Clicks the message box's button whose text, without its access key, is `text`.
+    static Answer clickButton(const QString& text);
     // Types a file name into the file dialog and presses Enter.
     static Answer chooseFile(const QString& path);
-    // Presses Escape in the file dialog.
-    static Answer cancel();
 
     const QList<SeenMessage>& messages() const { return m_messages; }
     int unexpected() const { return m_unexpected; }

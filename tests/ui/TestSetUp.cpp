@@ -1,8 +1,10 @@
 #include "TestSetUp.h"
 
 #include "Application.h"
+#include "Form1.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -22,4 +24,13 @@ void setUpTestApplication()
     setUpApplication(*qApp);
     if (!g_previousHandler)
         g_previousHandler = qInstallMessageHandler(filterMessages);
+}
+
+std::unique_ptr<Form1> showForm()
+{
+    auto form = std::make_unique<Form1>();
+    form->show();
+    if (!QTest::qWaitForWindowActive(form.get()))
+        return nullptr;
+    return form;
 }
