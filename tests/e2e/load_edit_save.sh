@@ -6,6 +6,10 @@
 set -eu
 
 tovik=$1
+here=$(dirname "$0")
+. "$here/sample_savestate.sh"
+. "$here/window_waits.sh"
+
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -14,49 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# Qt's file dialog keeps its history in the user's settings: keep the test's
+# out of the user's own.
+export XDG_CONFIG_HOME="$work/config"
 
-# poke FILE POSITION BYTE: sets one byte; positions count from 1.
-poke() {
-    printf "$(printf '\\%03o' "$3")" | dd of="$1" bs=1 seek=$(($2 - 1)) conv=notrunc status=none
-}
-
-# Waits (at most 20 s) for a visible window whose title matches, and prints its id.
-window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1
-}
-
-# Waits until no visible window's title matches.
-gone() {
-    tries=0
-    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 200 ] || fail "the window \"$1\" did not close"
-        sleep 0.1
-    done
-}
-
-# Answers the message box titled "Tovik" with Enter.
-answer_message() {
-    box=$(window '^Tovik$') || fail "no message box appeared"
-    xdotool windowfocus --sync "$box" key Return
-    gone '^Tovik$'
-}
-
-# A savestate: 272 KiB of a pattern, its fields set as a player's might be.
 savestate=$work/link.zst
-yes 'Tovik end-to-end pattern 0123456789' | head -c 278528 >"$savestate"
-for position in $(seq 65364 65423); do poke "$savestate" "$position" 0; done
-poke "$savestate" 65396 231; poke "$savestate" 65397 3   # money 999
-poke "$savestate" 65367 10                               # bombs, and so "bomb"
-poke "$savestate" 65419 30                               # arrows
-poke "$savestate" 65410 64                               # magic
-poke "$savestate" 65384 1                                # lift
-poke "$savestate" 65364 4                                # silver bow
-poke "$savestate" 65392 3                                # bottle 1: Life Medicine
+write_sample_savestate "$savestate"
 cp "$savestate" "$work/expected"
 
 "$tovik" &
@@ -65,8 +32,7 @@ form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did no
 
 # File > Load, name the savestate in the file dialog.
 xdotool windowfocus --sync "$form" key alt+f l
-dialog=$(timeout 20 sh -c 'until id=$(xdotool getwindowfocus) && [ "$id" != "$1" ] && xdotool getwindowname "$id" >/dev/null 2>&1; do sleep 0.1; done; echo "$id"' sh "$form") \
-    || fail "the file dialog did not appear"
+dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
 xdotool windowfocus --sync "$dialog" type --delay 20 "$savestate"
 xdotool key Return
 answer_message
@@ -90,7 +56,9 @@ pid=""
 
 poke "$work/expected" 65396 251; poke "$work/expected" 65397 255   # money -5, low byte first
 poke "$work/expected" 65419 45                                     # arrows
-poke "$work/expected" 65410 128                                    # magic 200 held to 128
+poke "$work/expected" 65410 128                                    # magic 200 held to 128, not 200
 poke "$work/expected" 65383 2                                      # magic mirror
 cmp "$work/expected" "$savestate" || fail "the saved savestate differs from the expected bytes"
+made=$(cd "$work" && ls -A | tr '\n' ' ')
+[ "$made" = "config expected link.zst " ] || fail "the editor made other files beside the savestate: $made"
 echo "1 passed, 0 failed"
