@@ -39,7 +39,6 @@ enum class Encoding {
 
 struct NumberField {
     std::string_view control;
-    std::string_view label;       // what the window shows beside it, without the colon
     std::string FormValues::*text;
     int position;
     Encoding encoding;
@@ -50,14 +49,14 @@ struct NumberField {
 };
 
 inline constexpr std::array<NumberField, 8> kNumberFields{{
-    {"txtMoney",     "Money",        &FormValues::txtMoney,     65396, Encoding::SignedInt16LowByteFirst, -32768, 32767, false, nullptr},
-    {"txtBombs",     "Bombs",        &FormValues::txtBombs,     65367, Encoding::UnsignedByte, 0, 255, false, &FormValues::chkBomb},
-    {"txtArrows",    "Arrows",       &FormValues::txtArrows,    65419, Encoding::UnsignedByte, 0, 255, false, nullptr},
-    {"txtMagic",     "Magic",        &FormValues::txtMagic,     65410, Encoding::UnsignedByte, 0, 128, true,  nullptr},
-    {"txtLift",      "Lift Ability", &FormValues::txtLift,      65384, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
-    {"txtSwordLvl",  "Sword Level",  &FormValues::txtSwordLvl,  65389, Encoding::UnsignedByte, 0, 4,   true,  nullptr},
-    {"txtShieldLvl", "Shield Level", &FormValues::txtShieldLvl, 65390, Encoding::UnsignedByte, 0, 3,   true,  nullptr},
-    {"txtArmorLvl",  "Armor Level",  &FormValues::txtArmorLvl,  65391, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
+    {"txtMoney",     &FormValues::txtMoney,     65396, Encoding::SignedInt16LowByteFirst, -32768, 32767, false, nullptr},
+    {"txtBombs",     &FormValues::txtBombs,     65367, Encoding::UnsignedByte, 0, 255, false, &FormValues::chkBomb},
+    {"txtArrows",    &FormValues::txtArrows,    65419, Encoding::UnsignedByte, 0, 255, false, nullptr},
+    {"txtMagic",     &FormValues::txtMagic,     65410, Encoding::UnsignedByte, 0, 128, true,  nullptr},
+    {"txtLift",      &FormValues::txtLift,      65384, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
+    {"txtSwordLvl",  &FormValues::txtSwordLvl,  65389, Encoding::UnsignedByte, 0, 4,   true,  nullptr},
+    {"txtShieldLvl", &FormValues::txtShieldLvl, 65390, Encoding::UnsignedByte, 0, 3,   true,  nullptr},
+    {"txtArmorLvl",  &FormValues::txtArmorLvl,  65391, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
 }};
 
 // Which bytes tick a box on load.
@@ -75,7 +74,6 @@ enum class WhenClear {
 
 struct CheckField {
     std::string_view control;
-    std::string_view caption;
     bool FormValues::*ticked;
     int position;
     TickTest test;
@@ -96,33 +94,33 @@ constexpr bool passes(const CheckField& field, std::uint8_t byte)
 
 // In the order load and save visit them. Shovel and flute share one byte.
 inline constexpr std::array<CheckField, 27> kCheckFields{{
-    {"chkBow",         "silver bow",         &FormValues::chkBow,         65364, TickTest::Equals,  4,   true,  WhenClear::RemoveItem},
-    {"chkBoomerang",   "magic boomerang",    &FormValues::chkBoomerang,   65365, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
-    {"chkHookshot",    "hookshot",           &FormValues::chkHookshot,    65366, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkBomb",        "bomb",               &FormValues::chkBomb,        65367, TickTest::NonZero, 0,   false, WhenClear::KeepByte},
-    {"chkMushroom",    "mushroom powder",    &FormValues::chkMushroom,    65368, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
-    {"chkFireRod",     "fire rod",           &FormValues::chkFireRod,     65369, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkIceRod",      "ice rod",            &FormValues::chkIceRod,      65370, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkBombos",      "bombos",             &FormValues::chkBombos,      65371, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkEther",       "ether",              &FormValues::chkEther,       65372, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkQuake",       "quake",              &FormValues::chkQuake,       65373, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkLamp",        "lamp",               &FormValues::chkLamp,        65374, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkHammer",      "hammer",             &FormValues::chkHammer,      65375, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkShovel",      "shovel",             &FormValues::chkShovel,      65376, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkFlute",       "Flute",              &FormValues::chkFlute,       65376, TickTest::AtLeast, 2,   true,  WhenClear::RemoveItem},
-    {"chkNet",         "net",                &FormValues::chkNet,         65377, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkBook",        "book",               &FormValues::chkBook,        65378, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkBottle",      "bottle",             &FormValues::chkBottle,      65379, TickTest::NonZero, 1,   true,  WhenClear::RemoveItem},
-    {"chkSomaria",     "cane of somaria",    &FormValues::chkSomaria,     65380, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkMyrna",       "cane of myrna",      &FormValues::chkMyrna,       65381, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkCape",        "magic cape",         &FormValues::chkCape,        65382, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkMirror",      "magic mirror",       &FormValues::chkMirror,      65383, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
-    {"chkShoes",       "Pegasus Shoes",      &FormValues::chkShoes,       65385, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkFlippers",    "Flippers",           &FormValues::chkFlippers,    65386, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkPearl",       "Moon Pearl",         &FormValues::chkPearl,       65387, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkHalfMagic",   "1/2 Magic Use",      &FormValues::chkHalfMagic,   65423, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
-    {"chkLife",        "Max Life",           &FormValues::chkLife,        65408, TickTest::Equals,  160, true,  WhenClear::KeepByte},
-    {"chkHContainers", "Max H. Containers",  &FormValues::chkHContainers, 65409, TickTest::Equals,  160, true,  WhenClear::KeepByte},
+    {"chkBow",         &FormValues::chkBow,         65364, TickTest::Equals,  4,   true,  WhenClear::RemoveItem},
+    {"chkBoomerang",   &FormValues::chkBoomerang,   65365, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkHookshot",    &FormValues::chkHookshot,    65366, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBomb",        &FormValues::chkBomb,        65367, TickTest::NonZero, 0,   false, WhenClear::KeepByte},
+    {"chkMushroom",    &FormValues::chkMushroom,    65368, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkFireRod",     &FormValues::chkFireRod,     65369, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkIceRod",      &FormValues::chkIceRod,      65370, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBombos",      &FormValues::chkBombos,      65371, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkEther",       &FormValues::chkEther,       65372, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkQuake",       &FormValues::chkQuake,       65373, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkLamp",        &FormValues::chkLamp,        65374, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkHammer",      &FormValues::chkHammer,      65375, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkShovel",      &FormValues::chkShovel,      65376, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkFlute",       &FormValues::chkFlute,       65376, TickTest::AtLeast, 2,   true,  WhenClear::RemoveItem},
+    {"chkNet",         &FormValues::chkNet,         65377, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBook",        &FormValues::chkBook,        65378, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkBottle",      &FormValues::chkBottle,      65379, TickTest::NonZero, 1,   true,  WhenClear::RemoveItem},
+    {"chkSomaria",     &FormValues::chkSomaria,     65380, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkMyrna",       &FormValues::chkMyrna,       65381, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkCape",        &FormValues::chkCape,        65382, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkMirror",      &FormValues::chkMirror,      65383, TickTest::Equals,  2,   true,  WhenClear::RemoveItem},
+    {"chkShoes",       &FormValues::chkShoes,       65385, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkFlippers",    &FormValues::chkFlippers,    65386, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkPearl",       &FormValues::chkPearl,       65387, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkHalfMagic",   &FormValues::chkHalfMagic,   65423, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
+    {"chkLife",        &FormValues::chkLife,        65408, TickTest::Equals,  160, true,  WhenClear::KeepByte},
+    {"chkHContainers", &FormValues::chkHContainers, 65409, TickTest::Equals,  160, true,  WhenClear::KeepByte},
 }};
 
 // The row of kCheckFields for a box.

@@ -1,5 +1,6 @@
 #include "Savestate.h"
 
+#include "BatterySave.h"
 #include "Numbers.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,13 +19,20 @@ namespace tovik {
 
 namespace {
 
-std::string systemReason(int error) { return std::generic_category().message(error); }
-
-constexpr const char* kFolderReason = "it is a folder, not a savestate file";
-
-SavestateResult failure(SavestateProblem problem, const std::string& path, std::string reason)
+SavestateResult failure(SavestateProblem problem, const std::string& path, int error = 0)
 {
-    return SavestateResult{problem, path, {}, std::move(reason)};
+    SavestateResult result;
+    result.problem = problem;
+    result.path = path;
+    result.error = error;
+    return result;
+}
+
+SavestateResult outOfRange(const std::string& path, std::string_view control)
+{
+    SavestateResult result = failure(SavestateProblem::ValueOutOfRange, path);
+    result.field = std::string(control);
+    return result;
 }
 
 // Closes the descriptor it holds when it goes out of scope.
@@ -67,68 +74,174 @@ SavestateResult readAll(int fd, const std::string& path, std::uint8_t* bytes, st
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return failure(SavestateProblem::CannotRead, path, systemReason(errno));
+            return failure(SavestateProblem::CannotRead, path, errno);
         if (count == 0)
-            return failure(SavestateProblem::TooShort, path, "the file became shorter while it was read");
+            return failure(SavestateProblem::SizeChanged, path);
         done += static_cast<std::size_t>(count);
     }
     return {};
 }
 
-struct OpenedSavestate {
+bool startsAsSavestate(const std::uint8_t* bytes, std::size_t size)
+{
+    return size >= kSavestateSignature.size()
+        && std::equal(kSavestateSignature.begin(), kSavestateSignature.end(), bytes,
+                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+}
+
+// An open file of either kind, and the bytes of it that a save may patch:
+// a savestate's field bytes, or the whole of a battery save.
+struct OpenedFile {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
-    FieldBytes fieldBytes{};
+    FileKind kind = FileKind::Savestate;
+    std::uint64_t regionOffset = 0;
+    std::vector<std::uint8_t> region;
+
+    battery::FileBytes batteryBytes() const
+    {
+        battery::FileBytes file{};
+        std::copy(region.begin(), region.end(), file.begin());
+        return file;
+    }
 };
 
 // Opens `path` with `flags` (never creating it), checks that it is a regular
-// file that starts as a ZSNES savestate and is long enough to hold every
-// field, and reads its field bytes.
-SavestateResult openSavestate(const std::string& path, int flags, FileDescriptor& file, OpenedSavestate& opened,
-                              const FileIo& io)
+// file of one of the two kinds, and reads the bytes a save may patch.
+SavestateResult openEditableFile(const std::string& path, int flags, FileDescriptor& file, OpenedFile& opened,
+                                 const FileIo& io)
 {
     // O_NONBLOCK keeps a named pipe from hanging the open; it has no effect
     // on the regular files that pass the checks below.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        if (error == EISDIR)
-            return failure(SavestateProblem::NotARegularFile, path, kFolderReason);
-        return failure(SavestateProblem::CannotOpen, path, systemReason(error));
+        return failure(error == EISDIR ? SavestateProblem::IsAFolder : SavestateProblem::CannotOpen, path, error);
     }
     file.reset(fd);
 
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        return failure(SavestateProblem::CannotOpen, path, systemReason(errno));
+        return failure(SavestateProblem::CannotOpen, path, errno);
     if (S_ISDIR(status.st_mode))
-        return failure(SavestateProblem::NotARegularFile, path, kFolderReason);
+        return failure(SavestateProblem::IsAFolder, path);
     if (!S_ISREG(status.st_mode))
-        return failure(SavestateProblem::NotARegularFile, path, "it is not a regular file");
+        return failure(SavestateProblem::NotARegularFile, path);
     opened.device = status.st_dev;
     opened.inode = status.st_ino;
     opened.size = static_cast<std::uint64_t>(status.st_size);
 
-    std::array<std::uint8_t, kSavestateSignature.size()> start{};
-    if (opened.size >= start.size()) {
-        if (SavestateResult read = readAll(fd, path, start.data(), start.size(), 0, io); !read.ok())
+    // A battery save is read whole in one go; of anything else, the start.
+    if (opened.size == battery::kFileSize) {
+        opened.region.resize(battery::kFileSize);
+        if (SavestateResult read = readAll(fd, path, opened.region.data(), opened.region.size(), 0, io); !read.ok())
             return read;
+        if (!startsAsSavestate(opened.region.data(), opened.region.size())) {
+            const battery::FileBytes bytes = opened.batteryBytes();
+            for (int slot = 0; slot < battery::kSlotCount; ++slot) {
+                if (battery::slotInUse(bytes, slot)) {
+                    opened.kind = FileKind::BatterySave;
+                    return {};
+                }
+            }
+            return failure(SavestateProblem::UnknownKind, path);
+        }
+    } else {
+        std::array<std::uint8_t, kSavestateSignature.size()> start{};
+        const std::size_t length = std::min<std::uint64_t>(start.size(), opened.size);
+        if (SavestateResult read = readAll(fd, path, start.data(), length, 0, io); !read.ok())
+            return read;
+        if (!startsAsSavestate(start.data(), length))
+            return failure(SavestateProblem::UnknownKind, path);
     }
-    const bool isSavestate = opened.size >= start.size()
-        && std::equal(start.begin(), start.end(), kSavestateSignature.begin(),
-                      [](std::uint8_t byte, char letter) { return byte == static_cast<std::uint8_t>(letter); });
-    if (!isSavestate) {
-        return failure(SavestateProblem::NotASavestate, path,
-                       "it does not start with \"" + std::string(kSavestateSignature) + "\"");
-    }
+
+    opened.kind = FileKind::Savestate;
     if (opened.size < kMinimumSavestateSize) {
-        return failure(SavestateProblem::TooShort, path,
-                       "it holds " + std::to_string(opened.size) + " bytes, but a savestate holds at least "
-                           + std::to_string(kMinimumSavestateSize));
+        SavestateResult result = failure(SavestateProblem::TooShort, path);
+        result.fileSize = opened.size;
+        return result;
     }
-    return readAll(fd, path, opened.fieldBytes.data(), opened.fieldBytes.size(),
-                   fileOffset(kFirstFieldPosition), io);
+    opened.regionOffset = fileOffset(kFirstFieldPosition);
+    opened.region.resize(kFieldByteCount);
+    return readAll(fd, path, opened.region.data(), opened.region.size(), opened.regionOffset, io);
+}
+
+// The slots of a battery save that hold a game, numbered from 1; a
+// savestate's one game is number 0.
+std::vector<int> slotNumbers(const OpenedFile& opened)
+{
+    if (opened.kind == FileKind::Savestate)
+        return {0};
+    std::vector<int> numbers;
+    const battery::FileBytes bytes = opened.batteryBytes();
+    for (int slot = 0; slot < battery::kSlotCount; ++slot) {
+        if (battery::slotInUse(bytes, slot))
+            numbers.push_back(slot + 1);
+    }
+    return numbers;
+}
+
+bool holdsSlot(const OpenedFile& opened, FileKind kind, int number)
+{
+    const std::vector<int> numbers = slotNumbers(opened);
+    return opened.kind == kind && std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// The field bytes of game `number`, which the file holds.
+FieldBytes fieldBytesOf(const OpenedFile& opened, int number)
+{
+    if (opened.kind == FileKind::Savestate) {
+        FieldBytes fieldBytes{};
+        std::copy(opened.region.begin(), opened.region.end(), fieldBytes.begin());
+        return fieldBytes;
+    }
+    const battery::FileBytes bytes = opened.batteryBytes();
+    return battery::fieldBytesOf(bytes, *battery::copyTheGameUses(bytes, number - 1));
+}
+
+// The region after saving `fieldBytes` into game `number`: for a battery
+// save also the slot's mirror and both checksums.
+std::vector<std::uint8_t> regionAfterSave(const OpenedFile& opened, int number, const FieldBytes& fieldBytes)
+{
+    if (opened.kind == FileKind::Savestate)
+        return {fieldBytes.begin(), fieldBytes.end()};
+    const battery::FileBytes after = battery::withFieldBytes(opened.batteryBytes(), number - 1, fieldBytes);
+    return {after.begin(), after.end()};
+}
+
+// A stretch of the region: [first, first + size).
+struct ByteRun {
+    std::size_t first;
+    std::size_t size;
+};
+
+// The stretches whose bytes differ; with `all`, also every byte that a save
+// of game `number` owns, whether it changes or not.
+std::vector<ByteRun> runsToWrite(const OpenedFile& opened, int number, const std::vector<std::uint8_t>& after, bool all)
+{
+    std::vector<ByteRun> runs;
+    if (all) {
+        if (opened.kind == FileKind::Savestate)
+            return {{0, kFieldByteCount}};
+        for (std::size_t copy : {battery::slotOffset(number - 1), battery::mirrorOffset(number - 1)}) {
+            runs.push_back({copy + battery::kFieldOffsetInSlot, kFieldByteCount});
+            runs.push_back({copy + battery::kChecksumOffsetInSlot, 2});
+        }
+    }
+    std::vector<bool> covered(after.size(), false);
+    for (const ByteRun& run : runs)
+        std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(run.first), run.size, true);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == opened.region[i] || covered[i])
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().size == i)
+            ++runs.back().size;
+        else
+            runs.push_back({i, 1});
+    }
+    std::sort(runs.begin(), runs.end(), [](const ByteRun& a, const ByteRun& b) { return a.first < b.first; });
+    return runs;
 }
 
 // The file's size now, or nothing when it cannot be told.
@@ -163,28 +276,6 @@ WriteOutcome writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::
     return outcome;
 }
 
-struct ByteRun {
-    std::size_t first;
-    std::size_t size;
-};
-
-// The stretches of field bytes whose bytes differ.
-std::vector<ByteRun> changedRuns(const FieldBytes& before, const FieldBytes& after)
-{
-    std::vector<ByteRun> runs;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        if (!runs.empty() && runs.back().first + runs.back().size == i)
-            ++runs.back().size;
-        else
-            runs.push_back({i, 1});
-    }
-    return runs;
-}
-
-std::uint64_t runOffset(const ByteRun& run) { return fileOffset(kFirstFieldPosition) + run.first; }
-
 int fieldValue(const FieldBytes& fieldBytes, const NumberField& field)
 {
     const std::size_t index = byteIndex(field.position);
@@ -206,45 +297,7 @@ void setFieldValue(FieldBytes& fieldBytes, const NumberField& field, int value)
         fieldBytes[index + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
-SavestateResult outOfRange(std::string_view control, std::string reason)
-{
-    return SavestateResult{SavestateProblem::ValueOutOfRange, {}, std::string(control), std::move(reason)};
-}
-
-SavestateResult outOfRange(const NumberField& field, const std::string& text)
-{
-    return outOfRange(field.control, std::string(field.label) + " must be a number from " + std::to_string(field.minimum)
-                                         + " to " + std::to_string(field.maximum) + ", and \"" + text + "\" is not");
-}
-
 } // namespace
-
-std::string SavestateResult::describe() const
-{
-    const std::string file = "\"" + path + "\"";
-    switch (problem) {
-    case SavestateProblem::None:
-        return "Done with " + file + ".";
-    case SavestateProblem::CannotOpen:
-        return "Cannot open " + file + ": " + reason + ".";
-    case SavestateProblem::NotARegularFile:
-    case SavestateProblem::TooShort:
-        return file + " cannot be a savestate: " + reason + ".";
-    case SavestateProblem::NotASavestate:
-        return file + " is not a ZSNES savestate: " + reason + ".";
-    case SavestateProblem::ChangedSinceLoaded:
-        return file + " was changed by another program since it was loaded.";
-    case SavestateProblem::SizeChanged:
-        return "Cannot save " + file + ": " + reason + ".";
-    case SavestateProblem::CannotRead:
-        return "Cannot read " + file + ": " + reason + ".";
-    case SavestateProblem::CannotWrite:
-        return "Cannot write " + file + ": " + reason + ".";
-    case SavestateProblem::ValueOutOfRange:
-        return "Cannot save " + file + ": " + reason + ".";
-    }
-    return reason;
-}
 
 FormValues FormValuesFromBytes(const FieldBytes& fieldBytes)
 {
@@ -258,7 +311,7 @@ FormValues FormValuesFromBytes(const FieldBytes& fieldBytes)
     return values;
 }
 
-SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
+SavePlan PlanSave(const std::string& path, const FormValues& values, const FieldBytes& current)
 {
     SavePlan plan{{}, current, values};
 
@@ -271,7 +324,7 @@ SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
         const std::optional<double> number = ReadNumber(text);
         const double rounded = number ? RoundHalfToEven(*number) : 0.0;
         if (!number || rounded < field.minimum || rounded > field.maximum) {
-            plan.check = outOfRange(field, text);
+            plan.check = outOfRange(path, field.control);
             return plan;
         }
         setFieldValue(plan.fieldBytes, field, static_cast<int>(rounded));
@@ -297,7 +350,7 @@ SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
         if (!choice)
             continue;
         if (*choice < 0 || *choice >= kBottleEntryCount) {
-            plan.check = outOfRange("cboBottle(" + std::to_string(slot) + ")", "no such bottle entry");
+            plan.check = outOfRange(path, "cboBottle(" + std::to_string(slot) + ")");
             return plan;
         }
         plan.fieldBytes[byteIndex(kFirstBottlePosition + slot)] = static_cast<std::uint8_t>(*choice + kBottleCodeOffset);
@@ -316,14 +369,32 @@ SavePlan PlanSave(const FormValues& values, const FieldBytes& current)
     return plan;
 }
 
-SavestateResult LoadSavestate(const std::string& path, FormValues& values, LoadedFile& loaded)
+SavestateResult ListSlots(const std::string& path, std::vector<Slot>& slots)
 {
     FileDescriptor file;
-    OpenedSavestate opened;
-    if (SavestateResult result = openSavestate(path, O_RDONLY, file, opened, FileIo{}); !result.ok())
+    OpenedFile opened;
+    if (SavestateResult result = openEditableFile(path, O_RDONLY, file, opened, FileIo{}); !result.ok())
         return result;
-    values = FormValuesFromBytes(opened.fieldBytes);
-    loaded = LoadedFile{opened.device, opened.inode, opened.fieldBytes};
+    slots.clear();
+    for (int number : slotNumbers(opened)) {
+        const FieldBytes fieldBytes = fieldBytesOf(opened, number);
+        const FormValues values = FormValuesFromBytes(fieldBytes);
+        slots.push_back({number, std::stoi(values.txtMoney), fieldBytes[byteIndex(checkFieldOf(&FormValues::chkLife).position)]});
+    }
+    return {};
+}
+
+SavestateResult LoadSavestate(const std::string& path, int slot, FormValues& values, LoadedFile& loaded)
+{
+    FileDescriptor file;
+    OpenedFile opened;
+    if (SavestateResult result = openEditableFile(path, O_RDONLY, file, opened, FileIo{}); !result.ok())
+        return result;
+    if (!holdsSlot(opened, opened.kind, slot))
+        return failure(SavestateProblem::SlotNotInUse, path);
+    const FieldBytes fieldBytes = fieldBytesOf(opened, slot);
+    values = FormValuesFromBytes(fieldBytes);
+    loaded = LoadedFile{opened.device, opened.inode, opened.kind, slot, fieldBytes};
     return {};
 }
 
@@ -331,33 +402,35 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, Loade
                               IfChangedSinceLoaded ifChanged, const FileIo& io)
 {
     FileDescriptor file;
-    OpenedSavestate opened;
-    if (SavestateResult result = openSavestate(path, O_RDWR, file, opened, io); !result.ok())
+    OpenedFile opened;
+    if (SavestateResult result = openEditableFile(path, O_RDWR, file, opened, io); !result.ok())
         return result;
-    const FieldBytes& current = opened.fieldBytes;
 
     const bool sameFile = opened.device == loaded.device && opened.inode == loaded.inode;
-    if (ifChanged == IfChangedSinceLoaded::Refuse && (!sameFile || current != loaded.fieldBytes))
-        return failure(SavestateProblem::ChangedSinceLoaded, path, "another program changed it since it was loaded");
-
-    SavePlan plan = PlanSave(values, current);
-    if (!plan.check.ok()) {
-        plan.check.path = path;
+    const bool holdsTheGame = holdsSlot(opened, loaded.kind, loaded.slot);
+    const std::optional<FieldBytes> current =
+        holdsTheGame ? std::optional<FieldBytes>(fieldBytesOf(opened, loaded.slot)) : std::nullopt;
+    // Values that cannot be saved are refused before any question of who
+    // changed the file, which only the user can answer.
+    SavePlan plan = PlanSave(path, values, current.value_or(loaded.fieldBytes));
+    if (!plan.check.ok())
         return plan.check;
-    }
+    if (ifChanged == IfChangedSinceLoaded::Refuse && (!sameFile || current != loaded.fieldBytes))
+        return failure(SavestateProblem::ChangedSinceLoaded, path);
+    if (!holdsTheGame)
+        return failure(SavestateProblem::SlotNotInUse, path);
 
     // After a failed sync the bytes may never have reached the disk, though
     // the file reads back as written: write them all again for this sync.
-    const std::vector<ByteRun> runs = loaded.unsynced && sameFile ? std::vector<ByteRun>{{0, kFieldByteCount}}
-                                                                   : changedRuns(current, plan.fieldBytes);
+    const std::vector<std::uint8_t> after = regionAfterSave(opened, loaded.slot, plan.fieldBytes);
+    const std::vector<ByteRun> runs = runsToWrite(opened, loaded.slot, after, loaded.unsynced && sameFile);
+    const std::vector<std::uint8_t>& before = opened.region;
     const int fd = file.get();
-    FieldBytes onFile = current; // what the file holds, as far as this save knows
+    std::vector<std::uint8_t> onFile = before; // what the file holds, as far as this save knows
     std::vector<std::size_t> written(runs.size(), 0);
+    const auto at = [](const std::vector<std::uint8_t>& bytes, std::size_t index) { return bytes.data() + index; };
+    const auto offsetOf = [&](std::size_t index) { return opened.regionOffset + index; };
     const auto sizeUnchanged = [&] { return currentSize(fd) == opened.size; };
-    const auto sizeChanged = [&] {
-        return failure(SavestateProblem::SizeChanged, path,
-                       "another program changed its size while it was being saved");
-    };
 
     // A write past the end would make the file longer, so each write first
     // checks that no other program has shortened it.
@@ -365,55 +438,57 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, Loade
     for (std::size_t i = 0; i < runs.size() && result.ok(); ++i) {
         const ByteRun& run = runs[i];
         if (!sizeUnchanged()) {
-            result = sizeChanged();
+            result = failure(SavestateProblem::SizeChanged, path);
             break;
         }
-        const WriteOutcome outcome = writeAll(fd, plan.fieldBytes.data() + run.first, run.size, runOffset(run), io);
+        const WriteOutcome outcome = writeAll(fd, at(after, run.first), run.size, offsetOf(run.first), io);
         written[i] = outcome.done;
-        std::copy_n(plan.fieldBytes.begin() + static_cast<std::ptrdiff_t>(run.first), outcome.done,
-                    onFile.begin() + static_cast<std::ptrdiff_t>(run.first));
+        std::copy_n(at(after, run.first), outcome.done, onFile.begin() + static_cast<std::ptrdiff_t>(run.first));
         if (outcome.error != 0)
-            result = failure(SavestateProblem::CannotWrite, path, systemReason(outcome.error));
+            result = failure(SavestateProblem::CannotWrite, path, outcome.error);
     }
 
     const bool wroteAny = std::any_of(written.begin(), written.end(), [](std::size_t done) { return done > 0; });
+    const auto remember = [&](bool unsynced) {
+        const OpenedFile now{opened.device, opened.inode, opened.size, opened.kind, opened.regionOffset, onFile};
+        loaded = LoadedFile{opened.device, opened.inode, loaded.kind, loaded.slot, fieldBytesOf(now, loaded.slot),
+                            unsynced};
+    };
     if (!result.ok()) {
         // Put back what was written, so a failed save leaves the file as it was.
         for (std::size_t i = 0; i < runs.size(); ++i) {
             // Only bytes inside the file as it is now: if another program
             // shortened it, putting back past its end would make it longer.
             const std::optional<std::uint64_t> size = currentSize(fd);
-            if (written[i] == 0 || !size || runOffset(runs[i]) + written[i] > *size)
+            if (written[i] == 0 || !size || offsetOf(runs[i].first) + written[i] > *size)
                 continue;
             const std::size_t first = runs[i].first;
-            const WriteOutcome outcome = writeAll(fd, current.data() + first, written[i], runOffset(runs[i]), io);
-            std::copy_n(current.begin() + static_cast<std::ptrdiff_t>(first), outcome.done,
-                        onFile.begin() + static_cast<std::ptrdiff_t>(first));
+            const WriteOutcome outcome = writeAll(fd, at(before, first), written[i], offsetOf(first), io);
+            std::copy_n(at(before, first), outcome.done, onFile.begin() + static_cast<std::ptrdiff_t>(first));
         }
         const bool synced = !wroteAny || io.fsync(fd) == 0;
-        result.fileMayHaveChanged = onFile != current || !synced;
+        result.fileMayHaveChanged = onFile != before || !synced;
         if (wroteAny)
-            loaded = LoadedFile{opened.device, opened.inode, onFile, !synced};
+            remember(!synced);
         return result;
     }
 
     if (io.fsync(fd) != 0) {
-        result = failure(SavestateProblem::CannotWrite, path,
-                         "the changes may not have reached the disk: " + systemReason(errno));
-        result.fileMayHaveChanged = onFile != current;
+        result = failure(SavestateProblem::CannotSync, path, errno);
+        result.fileMayHaveChanged = onFile != before;
         if (wroteAny)
-            loaded = LoadedFile{opened.device, opened.inode, onFile, true};
+            remember(true);
         return result;
     }
-    loaded = LoadedFile{opened.device, opened.inode, onFile};
+    remember(false);
     if (!sizeUnchanged()) {
-        result = sizeChanged();
-        result.fileMayHaveChanged = onFile != current;
+        result = failure(SavestateProblem::SizeChanged, path);
+        result.fileMayHaveChanged = onFile != before;
         return result;
     }
     if (const int error = file.close(); error != 0) {
-        result = failure(SavestateProblem::CannotWrite, path, systemReason(error));
-        result.fileMayHaveChanged = onFile != current;
+        result = failure(SavestateProblem::CannotWrite, path, error);
+        result.fileMayHaveChanged = onFile != before;
         return result;
     }
     values = std::move(plan.heldValues);

@@ -107,7 +107,7 @@ protected:
         before = test::savestateWith(fieldBytes);
         test::writeFile(path, before);
         FormValues values;
-        EXPECT_TRUE(LoadSavestate(path, values, loaded).ok());
+        EXPECT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
         return values;
     }
 
@@ -115,7 +115,7 @@ protected:
     std::vector<std::pair<int, std::uint8_t>> save(FormValues& values)
     {
         const SavestateResult result = SaveSavestate(path, values, loaded);
-        EXPECT_TRUE(result.ok()) << result.describe();
+        EXPECT_TRUE(result.ok()) << result;
         const Bytes after = test::readFile(path);
         std::vector<std::pair<int, std::uint8_t>> changed;
         for (std::size_t i = 0; i < after.size(); ++i) {
@@ -152,7 +152,7 @@ TEST_F(FieldPositions, EachNumberIsReadAndWrittenAtItsPosition)
         values.*number.text = std::to_string(number.maximum + 1);
         const SavestateResult result = SaveSavestate(path, values, loaded);
         if (number.held) {
-            EXPECT_TRUE(result.ok()) << result.describe();
+            EXPECT_TRUE(result.ok()) << result;
             EXPECT_EQ(values.*number.text, std::to_string(number.maximum));
             EXPECT_EQ(test::readFile(path).at(fileOffset(number.position)), number.maximum);
         } else {

@@ -41,24 +41,21 @@ protected:
         LoadedFile loaded;
         loaded.fieldBytes[0] = 1;
         const LoadedFile loadedBefore = loaded;
-        const SavestateResult load = LoadSavestate(path, values, loaded);
-        EXPECT_EQ(load.problem, problem) << load.describe();
+        const SavestateResult load = LoadSavestate(path, 0, values, loaded);
+        EXPECT_EQ(load.problem, problem) << load;
         EXPECT_EQ(values, someValues());
         EXPECT_EQ(loaded, loadedBefore);
 
         // Refused for what the file is, before any question of who changed it.
         for (IfChangedSinceLoaded ifChanged : {IfChangedSinceLoaded::Refuse, IfChangedSinceLoaded::SaveAnyway}) {
             const SavestateResult save = SaveSavestate(path, values, loaded, ifChanged);
-            EXPECT_EQ(save.problem, problem) << save.describe();
+            EXPECT_EQ(save.problem, problem) << save;
             EXPECT_FALSE(save.fileMayHaveChanged);
             EXPECT_EQ(values, someValues());
             EXPECT_EQ(loaded, loadedBefore);
             EXPECT_EQ(save.path, path);
-            EXPECT_NE(save.describe().find(path), std::string::npos) << save.describe();
         }
         EXPECT_EQ(load.path, path);
-        EXPECT_NE(load.describe().find(path), std::string::npos) << load.describe();
-        EXPECT_FALSE(load.reason.empty());
         EXPECT_EQ(fs::exists(path), existed);
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(test::readFile(path), before);
@@ -70,8 +67,8 @@ protected:
     {
         test::writeFile(path, test::savestateBytes());
         FormValues values;
-        const SavestateResult result = LoadSavestate(path, values, loaded);
-        EXPECT_TRUE(result.ok()) << result.describe();
+        const SavestateResult result = LoadSavestate(path, 0, values, loaded);
+        EXPECT_TRUE(result.ok()) << result;
         return values;
     }
 
@@ -89,7 +86,7 @@ TEST_F(FileFaults, FolderIsRefused)
 {
     const std::string path = folder.file("a folder.zst");
     fs::create_directory(path);
-    expectRefused(path, SavestateProblem::NotARegularFile);
+    expectRefused(path, SavestateProblem::IsAFolder);
 }
 
 TEST_F(FileFaults, NamedPipeIsRefusedWithoutWaitingForAWriter)
@@ -115,13 +112,8 @@ TEST_F(FileFaults, FileThatIsNotAZsnesSavestateIsRefused)
         SCOPED_TRACE(bytes.size());
         const std::string path = folder.file("program.zst");
         test::writeFile(path, bytes);
-        expectRefused(path, SavestateProblem::NotASavestate);
+        expectRefused(path, SavestateProblem::UnknownKind);
     }
-    FormValues values;
-    LoadedFile loaded;
-    const SavestateResult result = LoadSavestate(folder.file("program.zst"), values, loaded);
-    EXPECT_EQ(result.describe(), "\"" + folder.file("program.zst")
-                                     + "\" is not a ZSNES savestate: it does not start with \"ZSNES Save State File V\".");
 }
 
 TEST_F(FileFaults, SavestateTooShortToHoldEveryFieldIsNeitherReadNorExtended)
@@ -177,7 +169,7 @@ TEST_F(FileFaults, PathWithSpacesAndNonAsciiLettersWorks)
 
     FormValues values;
     LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
     EXPECT_TRUE(values.chkCape);
     values.txtArrows = "30";
     ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
@@ -238,7 +230,7 @@ protected:
     {
         test::writeFile(path, test::savestateWith(FieldBytes{}));
         FormValues values;
-        EXPECT_TRUE(LoadSavestate(path, values, loaded).ok());
+        EXPECT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
         values.txtMoney = "-2";
         values.chkCape = true;
         values.txtArrows = "9";
@@ -271,7 +263,7 @@ TEST_F(WriteFaults, FailedWriteIsReportedAndOnlyWhatWasWrittenIsPutBack)
         g_calls.firstFailingPwrite = failAt;
         const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
         EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
-        EXPECT_NE(result.describe().find("No space left on device"), std::string::npos) << result.describe();
+        EXPECT_EQ(result.error, ENOSPC);
         EXPECT_FALSE(result.fileMayHaveChanged);
         EXPECT_EQ(test::readFile(path), test::savestateWith(FieldBytes{}));
         EXPECT_EQ(values, edited);
@@ -321,14 +313,15 @@ TEST_F(WriteFaults, SaveIsSyncedEvenWhenNoByteChanges)
     test::writeFile(path, test::savestateWith(FieldBytes{}));
     FormValues values;
     LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
     ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo()).ok());
     EXPECT_EQ(g_calls.pwrites, 0);
     EXPECT_EQ(g_calls.fsyncs, 1);
 
     g_calls.failFsync = true;
     const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
-    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
+    EXPECT_EQ(result.problem, SavestateProblem::CannotSync);
+    EXPECT_EQ(result.error, EIO);
     EXPECT_FALSE(result.fileMayHaveChanged); // nothing was written
 }
 
@@ -339,7 +332,8 @@ TEST_F(WriteFaults, FailedSyncIsNotSavedAndTheNextSaveWritesEveryFieldByteAgain)
     const FormValues edited = values;
     g_calls.failFsync = true;
     const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, countedIo());
-    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite);
+    EXPECT_EQ(result.problem, SavestateProblem::CannotSync);
+    EXPECT_EQ(result.error, EIO);
     EXPECT_TRUE(result.fileMayHaveChanged);
     EXPECT_EQ(values, edited);
     EXPECT_TRUE(loaded.unsynced);

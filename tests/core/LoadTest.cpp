@@ -24,8 +24,8 @@ protected:
         const std::string path = folder.file("state.zst");
         test::writeFile(path, before);
         LoadedFile loaded;
-        const SavestateResult result = LoadSavestate(path, values, loaded);
-        EXPECT_TRUE(result.ok()) << result.describe();
+        const SavestateResult result = LoadSavestate(path, 0, values, loaded);
+        EXPECT_TRUE(result.ok()) << result;
         EXPECT_EQ(loaded.fieldBytes, fieldBytes);
         EXPECT_EQ(test::readFile(path), before);
         return values;
@@ -159,7 +159,7 @@ TEST_F(Load, TakesASavestateOfAnyZsnesVersion)
         test::writeFile(path, bytes);
         FormValues values;
         LoadedFile loaded;
-        ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
         EXPECT_TRUE(values.chkCape);
     }
 }
@@ -170,7 +170,7 @@ TEST_F(Load, RemembersWhichFileItRead)
     test::writeFile(path, test::savestateBytes());
     FormValues values;
     LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
 
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -191,7 +191,7 @@ TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
     test::writeFile(path, exact);
     FormValues values;
     LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
     EXPECT_TRUE(values.chkHalfMagic);
     EXPECT_EQ(values.txtMoney, "42");
     EXPECT_EQ(test::readFile(path), exact);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         test::writeFile(path, original);
-        ASSERT_TRUE(LoadSavestate(path, values, loaded).ok());
+        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
         values.txtMoney = "500"; // the user's edit
     }
 
@@ -169,7 +169,7 @@ protected:
         g_sizeToSet = size;
         const FormValues edited = values;
         const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
-        EXPECT_EQ(result.problem, SavestateProblem::SizeChanged) << result.describe();
+        EXPECT_EQ(result.problem, SavestateProblem::SizeChanged) << result;
         EXPECT_EQ(result.path, path);
         EXPECT_EQ(values, edited);
         return result;

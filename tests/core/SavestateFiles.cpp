@@ -5,6 +5,29 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace tovik {
+
+std::ostream& operator<<(std::ostream& out, const SavestateResult& result)
+{
+    static const char* const kNames[] = {
+        "None",        "CannotOpen",         "IsAFolder",   "NotARegularFile", "UnknownKind",
+        "TooShort",    "CannotRead",         "SlotNotInUse", "ChangedSinceLoaded", "SizeChanged",
+        "CannotWrite", "CannotSync",         "ValueOutOfRange",
+    };
+    out << kNames[static_cast<int>(result.problem)] << " \"" << result.path << '"';
+    if (!result.field.empty())
+        out << " field " << result.field;
+    if (result.error != 0)
+        out << " error " << result.error;
+    if (result.fileSize != 0)
+        out << " size " << result.fileSize;
+    if (result.fileMayHaveChanged)
+        out << " (the file may have changed)";
+    return out;
+}
+
+} // namespace tovik
+
 namespace tovik::test {
 
 TemporaryFolder::TemporaryFolder()

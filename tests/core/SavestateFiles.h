@@ -3,13 +3,20 @@
 #pragma once
 
 #include "FieldTable.h"
+#include "Savestate.h"
 
 #include <cstdint>
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace tovik {
+// A result as a test failure shows it: its problem and details.
+std::ostream& operator<<(std::ostream& out, const SavestateResult& result);
+} // namespace tovik
 
 namespace tovik::test {
 
