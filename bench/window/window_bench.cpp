@@ -1,12 +1,23 @@
-// Compares the editor's start with a bare Qt Widgets window of the same size,
-// side by side: each run starts one program, times it from the start until it
-// reports its window shown, and takes its peak resident memory. The programs
-// take turns, so all see the same machine; medians are compared.
-//   window_bench BARE FORM1 [RUNS]
-// Says OVER when the editor takes more than 1.15 times the bare window's time
-// or memory, the goal; it fails only when it cannot measure. For scale it also
-// shows the bare window with one label, the least that any window showing
-// text costs.
+// Compares the editor's start-up with a bare QMainWindow of the same size that
+// has only a menu bar: the least any window with a menu of text costs, fonts
+// and all. Each start is a fresh process of this program in child mode, timed
+// from its start until its window's first frame is painted, with its peak
+// resident memory taken when it ends. The two kinds take turns, so both see the
+// same machine, and medians are compared. Says OVER when the editor takes more
+// than 1.15 times the bare window's time or memory; fails only when it cannot
+// measure.
+//   window_bench [RUNS]             the comparison
+//   window_bench form1              child: the editor's window
+//   window_bench bare WIDTHxHEIGHT  child: the bare window
+#include "Application.h"
+#include "Form1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QWindow>
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,10 +39,70 @@ namespace {
 
 constexpr double kGoalRatio = 1.15;
 
+// Writes "shown WxH" and quits once the window's first expose is handled,
+// which paints it.
+class ShownReporter final : public QObject {
+public:
+    explicit ShownReporter(QMainWindow& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.winId(); // makes the native window, so its expose can be watched
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !m_reported && m_window.windowHandle()->isExposed()) {
+            m_reported = true;
+            // Queued, so it runs after the expose has been painted.
+            QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void report()
+    {
+        std::printf("shown %dx%d\n", m_window.width(), m_window.height());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
+    QMainWindow& m_window;
+    bool m_reported = false;
+};
+
+int showWindow(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    // Both under the editor's set-up (the Fusion style), so a desktop's own
+    // style weighs on neither side.
+    setUpApplication(application);
+    std::unique_ptr<QMainWindow> window;
+    int width = 0;
+    int height = 0;
+    if (argc == 2 && std::strcmp(argv[1], "form1") == 0) {
+        window = std::make_unique<Form1>();
+    } else if (argc == 3 && std::strcmp(argv[1], "bare") == 0
+               && std::sscanf(argv[2], "%dx%d", &width, &height) == 2) {
+        window = std::make_unique<QMainWindow>();
+        window->setFixedSize(width, height);
+        window->menuBar()->addMenu(QStringLiteral("&File"));
+        window->menuBar()->addMenu(QStringLiteral("&Help"));
+    } else {
+        std::fprintf(stderr, "usage: window_bench [RUNS] | form1 | bare WIDTHxHEIGHT\n");
+        return 2;
+    }
+    new ShownReporter(*window);
+    window->show();
+    return QApplication::exec();
+}
+
 struct Run {
     double milliseconds = 0;
     long peakKiB = 0;
-    std::string shown; // what the program reported, e.g. "shown 571x456"
+    std::string shown; // what the child reported, e.g. "shown 571x456"
 };
 
 [[noreturn]] void die(const std::string& message)
@@ -39,7 +111,7 @@ struct Run {
     std::exit(2);
 }
 
-Run runOnce(const std::vector<std::string>& command)
+Run runChild(std::vector<std::string> arguments)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -50,18 +122,19 @@ Run runOnce(const std::vector<std::string>& command)
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
 
+    arguments.insert(arguments.begin(), "window_bench");
     std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
+    for (std::string& word : arguments)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0)
-        die("cannot start " + command[0] + ": " + std::strerror(spawned));
+        die(std::string("cannot start a child: ") + std::strerror(spawned));
 
     Run run;
     char buffer[256];
@@ -78,11 +151,11 @@ Run runOnce(const std::vector<std::string>& command)
     if (wait4(pid, &status, 0, &usage) != pid)
         die(std::string("wait4: ") + std::strerror(errno));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die(command[0] + " failed (status " + std::to_string(status) + ")");
+        die("the " + arguments[1] + " child failed (status " + std::to_string(status) + ")");
     while (!run.shown.empty() && run.shown.back() == '\n')
         run.shown.pop_back();
     if (run.shown.rfind("shown ", 0) != 0)
-        die(command[0] + " never reported its window shown");
+        die("the " + arguments[1] + " child never reported its window shown");
     run.peakKiB = usage.ru_maxrss;
     return run;
 }
@@ -94,36 +167,35 @@ Value median(std::vector<Value> values)
     return values[values.size() / 2];
 }
 
+struct Series {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<double> times;
+    std::vector<long> memory;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: window_bench BARE FORM1 [RUNS]\n");
-        return 2;
-    }
-    const int runs = argc == 4 ? std::atoi(argv[3]) : 21;
-    if (runs < 1)
-        die("RUNS must be a positive number");
+    const bool child = argc > 1 && (std::strcmp(argv[1], "form1") == 0 || std::strcmp(argv[1], "bare") == 0);
+    if (child)
+        return showWindow(argc, argv);
+    const int runs = argc == 2 ? std::atoi(argv[1]) : 21;
+    if (argc > 2 || runs < 1)
+        die("usage: window_bench [RUNS], RUNS a positive number");
 
-    // One run of each first, unmeasured, so both start with warm caches; the
-    // editor's reports the size the bare window must have.
-    const Run first = runOnce({argv[2]});
-    const std::string size = first.shown.substr(std::strlen("shown "));
-    runOnce({argv[1], size});
+    // One start of each first, unmeasured, so both go on with warm caches; the
+    // editor's tells the size the bare window must have.
+    const std::string size = runChild({"form1"}).shown.substr(std::strlen("shown "));
+    runChild({"bare", size});
 
-    struct Series {
-        const char* name;
-        std::vector<std::string> command;
-        std::vector<double> times;
-        std::vector<long> memory;
-    };
-    Series bare{"bare Qt Widgets window", {argv[1], size}, {}, {}};
-    Series label{"bare window, one label", {argv[1], size, "Money:"}, {}, {}};
-    Series form{"Form1", {argv[2]}, {}, {}};
+    Series bare{"bare QMainWindow", {"bare", size}, {}, {}};
+    Series form{"Form1", {"form1"}, {}, {}};
     for (int i = 0; i < runs; ++i) {
-        for (Series* series : {&bare, &label, &form}) {
-            const Run run = runOnce(series->command);
+        // Which goes first alternates, so neither always follows the other.
+        for (Series* series : i % 2 == 0 ? std::vector{&bare, &form} : std::vector{&form, &bare}) {
+            const Run run = runChild(series->arguments);
             series->times.push_back(run.milliseconds);
             series->memory.push_back(run.peakKiB);
         }
@@ -131,13 +203,11 @@ int main(int argc, char* argv[])
 
     const double timeRatio = median(form.times) / median(bare.times);
     const double memoryRatio = double(median(form.memory)) / double(median(bare.memory));
-    std::printf("Window start-up, median of %d runs each, window %s pixels\n", runs, size.c_str());
-    std::printf("  %-24s %12s %14s\n", "", "to shown", "peak memory");
-    for (const Series* series : {&bare, &label, &form})
-        std::printf("  %-24s %9.1f ms %10ld KiB\n", series->name, median(series->times), median(series->memory));
-    std::printf("  %-24s %12.3f %14.3f\n", "one label / bare", median(label.times) / median(bare.times),
-                double(median(label.memory)) / double(median(bare.memory)));
-    std::printf("  %-24s %12.3f %14.3f   (goal: at most %.2f)\n", "Form1 / bare", timeRatio, memoryRatio, kGoalRatio);
+    std::printf("Window start-up, median of %d fresh processes each, window %s pixels\n", runs, size.c_str());
+    std::printf("  %-18s %12s %14s\n", "", "to shown", "peak memory");
+    for (const Series* series : {&bare, &form})
+        std::printf("  %-18s %9.1f ms %10ld KiB\n", series->name, median(series->times), median(series->memory));
+    std::printf("  %-18s %12.3f %14.3f   (goal: at most %.2f)\n", "Form1 / bare", timeRatio, memoryRatio, kGoalRatio);
     if (timeRatio > kGoalRatio || memoryRatio > kGoalRatio) {
         std::printf("OVER: Form1 takes more than %.2f times the bare window's%s%s%s.\n", kGoalRatio,
                     timeRatio > kGoalRatio ? " start-up time" : "",
