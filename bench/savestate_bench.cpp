@@ -1,7 +1,8 @@
-// The cost of loading and saving a savestate, held against the least I/O
-// each must do: open; fstat (which file it is); a positioned read of the
-// first bytes (is it a savestate?) and one of the field bytes; for a save a
-// positioned write and a sync; close.
+// The cost of loading and saving a savestate and a battery save, each held
+// against the least I/O it must do: open; fstat (which file it is); for a
+// savestate a positioned read of its first bytes (is it a savestate?) and
+// one of the field bytes, for a battery save one read of the whole file; for
+// a save a positioned write and a sync; close.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -37,14 +38,20 @@ void check(bool ok, const char* what)
         throw std::runtime_error(what);
 }
 
+// Which file it is (device and inode, which a save checks against the load).
+void readIdentity(int fd)
+{
+    struct stat status {};
+    check(::fstat(fd, &status) == 0, "fstat failed");
+    benchmark::DoNotOptimize(status);
+}
+
 // What both floors must read: which file it is (device and inode, which a
 // save checks against the load), its first bytes (is it a savestate?) and
 // its field bytes.
 void readWhatEveryLoadNeeds(int fd, FieldBytes& fieldBytes)
 {
-    struct stat status {};
-    check(::fstat(fd, &status) == 0, "fstat failed");
-    benchmark::DoNotOptimize(status);
+    readIdentity(fd);
     std::array<char, kSavestateSignature.size()> start{};
     check(::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()), "read failed");
     check(::pread(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition))
@@ -58,7 +65,7 @@ void BM_LoadSavestate(benchmark::State& state)
     FormValues values;
     LoadedFile loaded;
     for (auto _ : state) {
-        check(LoadSavestate(file.path(), values, loaded).ok(), "load failed");
+        check(LoadSavestate(file.path(), 0, values, loaded).ok(), "load failed");
         benchmark::DoNotOptimize(values);
     }
 }
@@ -80,7 +87,7 @@ void BM_SaveSavestate(benchmark::State& state)
     const SavestateFile file;
     FormValues values;
     LoadedFile loaded;
-    check(LoadSavestate(file.path(), values, loaded).ok(), "load failed");
+    check(LoadSavestate(file.path(), 0, values, loaded).ok(), "load failed");
     bool flip = false;
     for (auto _ : state) {
         // Every save changes money, an item, the arrows and a bottle.
@@ -107,10 +114,88 @@ void BM_SaveFloor(benchmark::State& state)
     }
 }
 
+// A battery save with its three slots in use; the benchmarks edit file 2.
+class BatterySaveFile {
+public:
+    BatterySaveFile() : m_path(m_folder.file("bench.srm"))
+    {
+        test::writeFile(m_path, test::batterySave({FieldBytes{}, FieldBytes{}, FieldBytes{}}));
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    test::TemporaryFolder m_folder;
+    std::string m_path;
+};
+
+void BM_LoadBatterySave(benchmark::State& state)
+{
+    const BatterySaveFile file;
+    FormValues values;
+    LoadedFile loaded;
+    for (auto _ : state) {
+        check(LoadSavestate(file.path(), 2, values, loaded).ok(), "load failed");
+        benchmark::DoNotOptimize(values);
+    }
+}
+
+// The least a battery save's load can do: open, fstat, read it whole, close.
+void BM_LoadBatterySaveFloor(benchmark::State& state)
+{
+    const BatterySaveFile file;
+    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        readIdentity(fd);
+        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_SaveBatterySave(benchmark::State& state)
+{
+    const BatterySaveFile file;
+    FormValues values;
+    LoadedFile loaded;
+    check(LoadSavestate(file.path(), 2, values, loaded).ok(), "load failed");
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        values.txtMoney = flip ? "999" : "-32768";
+        values.chkCape = flip;
+        values.txtArrows = flip ? "30" : "2";
+        values.cboBottle[2] = flip ? 6 : 0;
+        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
+    }
+}
+
+// ... and for a save: open, fstat, read it whole, one positioned write,
+// sync, close.
+void BM_SaveBatterySaveFloor(benchmark::State& state)
+{
+    const BatterySaveFile file;
+    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+        readIdentity(fd);
+        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        bytes[test::slotStart(1) + test::kSlotFieldOffset] ^= 1;
+        check(::pwrite(fd, bytes.data() + test::slotStart(1), 0x500, static_cast<off_t>(test::slotStart(1))) == 0x500,
+              "write failed");
+        check(::fsync(fd) == 0, "sync failed");
+        ::close(fd);
+    }
+}
+
 BENCHMARK(BM_LoadSavestate);
 BENCHMARK(BM_LoadFloor);
 BENCHMARK(BM_SaveSavestate);
 BENCHMARK(BM_SaveFloor);
+BENCHMARK(BM_LoadBatterySave);
+BENCHMARK(BM_LoadBatterySaveFloor);
+BENCHMARK(BM_SaveBatterySave);
+BENCHMARK(BM_SaveBatterySaveFloor);
 
 // Prints the usual table, then each procedure's time over its floor's.
 // Both are wall-clock times: the sync to disk is most of a save's cost.
@@ -132,6 +217,8 @@ public:
         ConsoleReporter::Finalize();
         ratio("BM_LoadSavestate", "BM_LoadFloor");
         ratio("BM_SaveSavestate", "BM_SaveFloor");
+        ratio("BM_LoadBatterySave", "BM_LoadBatterySaveFloor");
+        ratio("BM_SaveBatterySave", "BM_SaveBatterySaveFloor");
     }
 
 private:

@@ -98,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FormValues values;
     LoadedFile loaded;
-    const SavestateResult load = LoadSavestate(path, values, loaded);
+    const SavestateResult load = LoadSavestate(path, 0, values, loaded);
     require(test::readFile(path) == before);
     if (!startsAsSavestate(before) || fileSize < kMinimumSavestateSize) {
         require(load.problem
-                == (startsAsSavestate(before) ? SavestateProblem::TooShort : SavestateProblem::NotASavestate));
+                == (startsAsSavestate(before) ? SavestateProblem::TooShort : SavestateProblem::UnknownKind));
         require(values == FormValues{} && loaded == LoadedFile{});
         require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway, io).problem == load.problem);
         require(test::readFile(path) == before);

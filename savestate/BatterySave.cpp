@@ -6,13 +6,13 @@ namespace tovik::battery {
 
 namespace {
 
-std::uint16_t wordAt(const FileBytes& file, std::size_t offset)
+std::uint16_t wordAt(FileView file, std::size_t offset)
 {
     return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
 }
 
 // The sum of the copy's 16-bit words, but for its checksum word.
-std::uint16_t sumBeforeChecksum(const FileBytes& file, std::size_t copy)
+std::uint16_t sumBeforeChecksum(FileView file, std::size_t copy)
 {
     std::uint16_t sum = 0;
     for (std::size_t offset = 0; offset < kChecksumOffsetInSlot; offset += 2)
@@ -29,13 +29,13 @@ void setChecksum(FileBytes& file, std::size_t copy)
 
 } // namespace
 
-bool copyPasses(const FileBytes& file, std::size_t copy)
+bool copyPasses(FileView file, std::size_t copy)
 {
     const auto total = static_cast<std::uint16_t>(sumBeforeChecksum(file, copy) + wordAt(file, copy + kChecksumOffsetInSlot));
     return total == kChecksumTotal;
 }
 
-std::optional<std::size_t> copyTheGameUses(const FileBytes& file, int slot)
+std::optional<std::size_t> copyTheGameUses(FileView file, int slot)
 {
     if (copyPasses(file, slotOffset(slot)))
         return slotOffset(slot);
@@ -44,13 +44,15 @@ std::optional<std::size_t> copyTheGameUses(const FileBytes& file, int slot)
     return std::nullopt;
 }
 
-bool slotInUse(const FileBytes& file, int slot)
+bool copyInUse(FileView file, std::size_t copy) { return wordAt(file, copy + kInUseOffsetInSlot) == kInUseMark; }
+
+bool slotInUse(FileView file, int slot)
 {
     const std::optional<std::size_t> copy = copyTheGameUses(file, slot);
-    return copy && wordAt(file, *copy + kInUseOffsetInSlot) == kInUseMark;
+    return copy && copyInUse(file, *copy);
 }
 
-FieldBytes fieldBytesOf(const FileBytes& file, std::size_t copy)
+FieldBytes fieldBytesOf(FileView file, std::size_t copy)
 {
     FieldBytes fieldBytes{};
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(copy + kFieldOffsetInSlot), fieldBytes.size(),
@@ -58,8 +60,10 @@ FieldBytes fieldBytesOf(const FileBytes& file, std::size_t copy)
     return fieldBytes;
 }
 
-FileBytes withFieldBytes(FileBytes file, int slot, const FieldBytes& fieldBytes)
+FileBytes withFieldBytes(FileView original, int slot, const FieldBytes& fieldBytes)
 {
+    FileBytes file{};
+    std::copy(original.begin(), original.end(), file.begin());
     const std::size_t copies[] = {slotOffset(slot), mirrorOffset(slot)};
     const std::optional<std::size_t> good = copyTheGameUses(file, slot);
     for (std::size_t copy : copies) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tovik::battery {
 
@@ -30,26 +31,30 @@ inline constexpr std::size_t kChecksumOffsetInSlot = 0x4FE; // the last word of 
 inline constexpr std::uint16_t kChecksumTotal = 0x5A5A;
 
 using FileBytes = std::array<std::uint8_t, kFileSize>;
+using FileView = std::span<const std::uint8_t, kFileSize>;
 
 // Where slot `slot` (0 to 2) and its mirror start in the file.
 constexpr std::size_t slotOffset(int slot) { return static_cast<std::size_t>(slot) * kSlotSize; }
 constexpr std::size_t mirrorOffset(int slot) { return slotOffset(slot) + kMirrorDistance; }
 
 // Whether the copy of a slot starting at `copy` passes the game's checksum.
-bool copyPasses(const FileBytes& file, std::size_t copy);
+bool copyPasses(FileView file, std::size_t copy);
 
 // The copy of `slot` that the game would use, or none when both fail.
-std::optional<std::size_t> copyTheGameUses(const FileBytes& file, int slot);
+std::optional<std::size_t> copyTheGameUses(FileView file, int slot);
+
+// Whether the copy at `copy` is marked as holding a saved game.
+bool copyInUse(FileView file, std::size_t copy);
 
 // Whether the game sees `slot` as holding a saved game.
-bool slotInUse(const FileBytes& file, int slot);
+bool slotInUse(FileView file, int slot);
 
-FieldBytes fieldBytesOf(const FileBytes& file, std::size_t copy);
+FieldBytes fieldBytesOf(FileView file, std::size_t copy);
 
 // `file` after saving `fieldBytes` into `slot`, as the game itself would have
 // saved them: a copy that fails its checksum is first replaced by the one
 // that passes, then both get the field bytes and a checksum that passes.
 // Every other byte stays as it is.
-FileBytes withFieldBytes(FileBytes file, int slot, const FieldBytes& fieldBytes);
+FileBytes withFieldBytes(FileView file, int slot, const FieldBytes& fieldBytes);
 
 } // namespace tovik::battery

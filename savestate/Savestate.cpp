@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,9 +85,7 @@ SavestateResult readAll(int fd, const std::string& path, std::uint8_t* bytes, st
 
 bool startsAsSavestate(const std::uint8_t* bytes, std::size_t size)
 {
-    return size >= kSavestateSignature.size()
-        && std::equal(kSavestateSignature.begin(), kSavestateSignature.end(), bytes,
-                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+    return std::string_view(reinterpret_cast<const char*>(bytes), size).starts_with(kSavestateSignature);
 }
 
 // An open file of either kind, and the bytes of it that a save may patch:
@@ -98,14 +97,14 @@ struct OpenedFile {
     FileKind kind = FileKind::Savestate;
     std::uint64_t regionOffset = 0;
     std::vector<std::uint8_t> region;
-
-    battery::FileBytes batteryBytes() const
-    {
-        battery::FileBytes file{};
-        std::copy(region.begin(), region.end(), file.begin());
-        return file;
-    }
+    // A battery save's slots in use: the copy of each that the game uses.
+    std::array<std::optional<std::size_t>, battery::kSlotCount> gameCopies{};
 };
+
+battery::FileView batteryView(const std::vector<std::uint8_t>& region)
+{
+    return battery::FileView(region.data(), battery::kFileSize);
+}
 
 // Opens `path` with `flags` (never creating it), checks that it is a regular
 // file of one of the two kinds, and reads the bytes a save may patch.
@@ -138,14 +137,19 @@ SavestateResult openEditableFile(const std::string& path, int flags, FileDescrip
         if (SavestateResult read = readAll(fd, path, opened.region.data(), opened.region.size(), 0, io); !read.ok())
             return read;
         if (!startsAsSavestate(opened.region.data(), opened.region.size())) {
-            const battery::FileBytes bytes = opened.batteryBytes();
+            const battery::FileView bytes = batteryView(opened.region);
+            bool anyInUse = false;
             for (int slot = 0; slot < battery::kSlotCount; ++slot) {
-                if (battery::slotInUse(bytes, slot)) {
-                    opened.kind = FileKind::BatterySave;
-                    return {};
+                const std::optional<std::size_t> copy = battery::copyTheGameUses(bytes, slot);
+                if (copy && battery::copyInUse(bytes, *copy)) {
+                    opened.gameCopies[static_cast<std::size_t>(slot)] = copy;
+                    anyInUse = true;
                 }
             }
-            return failure(SavestateProblem::UnknownKind, path);
+            if (!anyInUse)
+                return failure(SavestateProblem::UnknownKind, path);
+            opened.kind = FileKind::BatterySave;
+            return {};
         }
     } else {
         std::array<std::uint8_t, kSavestateSignature.size()> start{};
@@ -174,9 +178,8 @@ std::vector<int> slotNumbers(const OpenedFile& opened)
     if (opened.kind == FileKind::Savestate)
         return {0};
     std::vector<int> numbers;
-    const battery::FileBytes bytes = opened.batteryBytes();
     for (int slot = 0; slot < battery::kSlotCount; ++slot) {
-        if (battery::slotInUse(bytes, slot))
+        if (opened.gameCopies[static_cast<std::size_t>(slot)])
             numbers.push_back(slot + 1);
     }
     return numbers;
@@ -196,8 +199,7 @@ FieldBytes fieldBytesOf(const OpenedFile& opened, int number)
         std::copy(opened.region.begin(), opened.region.end(), fieldBytes.begin());
         return fieldBytes;
     }
-    const battery::FileBytes bytes = opened.batteryBytes();
-    return battery::fieldBytesOf(bytes, *battery::copyTheGameUses(bytes, number - 1));
+    return battery::fieldBytesOf(batteryView(opened.region), *opened.gameCopies[static_cast<std::size_t>(number - 1)]);
 }
 
 // The region after saving `fieldBytes` into game `number`: for a battery
@@ -206,7 +208,7 @@ std::vector<std::uint8_t> regionAfterSave(const OpenedFile& opened, int number, 
 {
     if (opened.kind == FileKind::Savestate)
         return {fieldBytes.begin(), fieldBytes.end()};
-    const battery::FileBytes after = battery::withFieldBytes(opened.batteryBytes(), number - 1, fieldBytes);
+    const battery::FileBytes after = battery::withFieldBytes(batteryView(opened.region), number - 1, fieldBytes);
     return {after.begin(), after.end()};
 }
 
@@ -450,9 +452,15 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, Loade
 
     const bool wroteAny = std::any_of(written.begin(), written.end(), [](std::size_t done) { return done > 0; });
     const auto remember = [&](bool unsynced) {
-        const OpenedFile now{opened.device, opened.inode, opened.size, opened.kind, opened.regionOffset, onFile};
-        loaded = LoadedFile{opened.device, opened.inode, loaded.kind, loaded.slot, fieldBytesOf(now, loaded.slot),
-                            unsynced};
+        FieldBytes fieldBytes{};
+        if (opened.kind == FileKind::Savestate) {
+            std::copy(onFile.begin(), onFile.end(), fieldBytes.begin());
+        } else {
+            const battery::FileView bytes = batteryView(onFile);
+            const std::size_t slot = battery::slotOffset(loaded.slot - 1);
+            fieldBytes = battery::fieldBytesOf(bytes, battery::copyTheGameUses(bytes, loaded.slot - 1).value_or(slot));
+        }
+        loaded = LoadedFile{opened.device, opened.inode, loaded.kind, loaded.slot, fieldBytes, unsynced};
     };
     if (!result.ok()) {
         // Put back what was written, so a failed save leaves the file as it was.
