@@ -222,13 +222,19 @@ public:
     }
 
 private:
+    // The file calls are what a load or a save cannot do without; checking
+    // the file, converting the values and the size checks around each write
+    // may add at most half as much again, so that the editor's own work never
+    // costs more than the disk's.
+    static constexpr double kGoalRatio = 1.5;
+
     void ratio(const std::string& procedure, const std::string& floor)
     {
         if (!m_nanoseconds.count(procedure) || !m_nanoseconds.count(floor))
             return;
         const double times = m_nanoseconds[procedure] / m_nanoseconds[floor];
-        std::printf("%s / %s = %.2f (goal: at most 1.50)%s\n", procedure.c_str(), floor.c_str(), times,
-                    times <= 1.5 ? "" : "  OVER");
+        std::printf("%s / %s = %.2f (goal: at most %.2f)%s\n", procedure.c_str(), floor.c_str(), times, kGoalRatio,
+                    times <= kGoalRatio ? "" : "  OVER");
     }
 
     std::map<std::string, double> m_nanoseconds;

@@ -37,6 +37,9 @@ extern char** environ;
 
 namespace {
 
+// Both windows pay for the process, Qt and its fonts; the editor's own
+// controls, form and code should add no more than a seventh to the time
+// until its window shows and to its peak memory.
 constexpr double kGoalRatio = 1.15;
 
 // Writes "shown WxH" and quits once the window's first expose is handled,
