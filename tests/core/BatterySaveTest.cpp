@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <random>
 
 namespace tovik {
@@ -231,6 +234,63 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
     EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
               SavestateProblem::SlotNotInUse);
     EXPECT_EQ(test::readFile(path), erased);
+}
+
+int g_pwrites = 0;
+std::size_t g_bytesWritten = 0;
+bool g_failThirdWrite = false;
+bool g_failSync = false;
+
+ssize_t countedPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
+{
+    if (++g_pwrites == 3 && g_failThirdWrite) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = ::pwrite(fd, buffer, count, offset);
+    g_bytesWritten += written > 0 ? static_cast<std::size_t>(written) : 0;
+    return written;
+}
+
+int failableSync(int fd)
+{
+    if (g_failSync) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
+{
+    const Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+    FormValues values = load(before, 2);
+    values.txtMoney = "5";
+    FileIo io;
+    io.pwrite = countedPwrite;
+    io.fsync = failableSync;
+
+    g_pwrites = 0;
+    g_failThirdWrite = true; // the slot's fields and checksum are written, the mirror's are not
+    SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite) << result;
+    EXPECT_FALSE(result.fileMayHaveChanged);
+    EXPECT_EQ(test::readFile(path), before);
+
+    g_failThirdWrite = false;
+    g_failSync = true;
+    result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+    EXPECT_EQ(result.problem, SavestateProblem::CannotSync) << result;
+    EXPECT_TRUE(result.fileMayHaveChanged);
+
+    // Both copies' fields and checksums again, whether they change or not.
+    g_failSync = false;
+    g_bytesWritten = 0;
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
+    EXPECT_EQ(g_bytesWritten, 2 * (kFieldByteCount + 2));
+    const Bytes after = test::readFile(path);
+    EXPECT_EQ(fieldBytesOfCopy(after, slotStart(1)), game(5, 80, 20));
+    EXPECT_TRUE(test::slotPasses(after, slotStart(1)) && test::slotPasses(after, mirrorStart(1)));
 }
 
 // Any save of any slot leaves every slot in use passing in both copies, and
