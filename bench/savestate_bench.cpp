@@ -22,14 +22,27 @@ namespace {
 
 using namespace tovik;
 
-class SavestateFile {
+// A file of the given bytes in a folder of its own, removed afterwards.
+class BenchFile {
 public:
-    SavestateFile() : m_path(m_folder.file("bench.zst")) { test::writeFile(m_path, test::savestateBytes()); }
+    BenchFile(const std::string& name, const test::Bytes& bytes) : m_path(m_folder.file(name))
+    {
+        test::writeFile(m_path, bytes);
+    }
     const std::string& path() const { return m_path; }
 
 private:
     test::TemporaryFolder m_folder;
     std::string m_path;
+};
+
+struct SavestateFile : BenchFile {
+    SavestateFile() : BenchFile("bench.zst", test::savestateBytes()) {}
+};
+
+// A battery save with its three slots in use; the benchmarks edit file 2.
+struct BatterySaveFile : BenchFile {
+    BatterySaveFile() : BenchFile("bench.srm", test::batterySave({FieldBytes{}, FieldBytes{}, FieldBytes{}})) {}
 };
 
 void check(bool ok, const char* what)
@@ -59,16 +72,34 @@ void readWhatEveryLoadNeeds(int fd, FieldBytes& fieldBytes)
           "read failed");
 }
 
-void BM_LoadSavestate(benchmark::State& state)
+void loadRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
 {
-    const SavestateFile file;
     FormValues values;
     LoadedFile loaded;
     for (auto _ : state) {
-        check(LoadSavestate(file.path(), 0, values, loaded).ok(), "load failed");
+        check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
         benchmark::DoNotOptimize(values);
     }
 }
+
+void saveRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
+{
+    FormValues values;
+    LoadedFile loaded;
+    check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
+    bool flip = false;
+    for (auto _ : state) {
+        // Every save changes money, an item, the arrows and a bottle.
+        flip = !flip;
+        values.txtMoney = flip ? "999" : "-32768";
+        values.chkCape = flip;
+        values.txtArrows = flip ? "30" : "2";
+        values.cboBottle[2] = flip ? 6 : 0;
+        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
+    }
+}
+
+void BM_LoadSavestate(benchmark::State& state) { loadRepeatedly(state, SavestateFile(), 0); }
 
 void BM_LoadFloor(benchmark::State& state)
 {
@@ -82,23 +113,7 @@ void BM_LoadFloor(benchmark::State& state)
     }
 }
 
-void BM_SaveSavestate(benchmark::State& state)
-{
-    const SavestateFile file;
-    FormValues values;
-    LoadedFile loaded;
-    check(LoadSavestate(file.path(), 0, values, loaded).ok(), "load failed");
-    bool flip = false;
-    for (auto _ : state) {
-        // Every save changes money, an item, the arrows and a bottle.
-        flip = !flip;
-        values.txtMoney = flip ? "999" : "-32768";
-        values.chkCape = flip;
-        values.txtArrows = flip ? "30" : "2";
-        values.cboBottle[2] = flip ? 6 : 0;
-        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
-    }
-}
+void BM_SaveSavestate(benchmark::State& state) { saveRepeatedly(state, SavestateFile(), 0); }
 
 void BM_SaveFloor(benchmark::State& state)
 {
@@ -114,30 +129,7 @@ void BM_SaveFloor(benchmark::State& state)
     }
 }
 
-// A battery save with its three slots in use; the benchmarks edit file 2.
-class BatterySaveFile {
-public:
-    BatterySaveFile() : m_path(m_folder.file("bench.srm"))
-    {
-        test::writeFile(m_path, test::batterySave({FieldBytes{}, FieldBytes{}, FieldBytes{}}));
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    test::TemporaryFolder m_folder;
-    std::string m_path;
-};
-
-void BM_LoadBatterySave(benchmark::State& state)
-{
-    const BatterySaveFile file;
-    FormValues values;
-    LoadedFile loaded;
-    for (auto _ : state) {
-        check(LoadSavestate(file.path(), 2, values, loaded).ok(), "load failed");
-        benchmark::DoNotOptimize(values);
-    }
-}
+void BM_LoadBatterySave(benchmark::State& state) { loadRepeatedly(state, BatterySaveFile(), 2); }
 
 // The least a battery save's load can do: open, fstat, read it whole, close.
 void BM_LoadBatterySaveFloor(benchmark::State& state)
@@ -153,22 +145,7 @@ void BM_LoadBatterySaveFloor(benchmark::State& state)
     }
 }
 
-void BM_SaveBatterySave(benchmark::State& state)
-{
-    const BatterySaveFile file;
-    FormValues values;
-    LoadedFile loaded;
-    check(LoadSavestate(file.path(), 2, values, loaded).ok(), "load failed");
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        values.txtMoney = flip ? "999" : "-32768";
-        values.chkCape = flip;
-        values.txtArrows = flip ? "30" : "2";
-        values.cboBottle[2] = flip ? 6 : 0;
-        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
-    }
-}
+void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, BatterySaveFile(), 2); }
 
 // ... and for a save: open, fstat, read it whole, one positioned write,
 // sync, close.

@@ -2,36 +2,18 @@
 // listing and loading only read, and any save, edited or not, leaves both
 // copies of the saved slot passing and changes nothing but that slot's field
 // bytes and checksum words, and a failing copy that the game would replace.
+#include "FuzzInput.h"
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
 #include <cstdlib>
 
 using namespace tovik;
+using fuzz::Input;
+using fuzz::require;
 using test::Bytes;
 
 namespace {
-
-int skipSync(int) { return 0; } // the disk is not under test here
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::uint8_t byte()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-};
 
 bool inSavedSlotsFields(std::size_t offset, int slot)
 {
@@ -52,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const test::TemporaryFolder folder;
     static const std::string path = folder.file("fuzz.srm");
     Input input{data, size};
-    FileIo io;
-    io.fsync = skipSync;
+    const FileIo io = fuzz::withoutSync();
 
     std::array<std::optional<FieldBytes>, 3> games;
     for (auto& game : games) {

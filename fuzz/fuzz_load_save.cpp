@@ -5,6 +5,7 @@
 // without being told to, an unedited save changes only held fields and
 // ability bits, and no save touches a byte outside the field bytes or changes
 // the file's size.
+#include "FuzzInput.h"
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -13,39 +14,11 @@
 #include <string>
 
 using namespace tovik;
+using fuzz::Input;
+using fuzz::require;
 using test::Bytes;
 
 namespace {
-
-int skipSync(int) { return 0; } // the disk is not under test here
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// Takes bytes off the front of the fuzzer's input.
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-
-    std::uint8_t byte()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-    std::string text()
-    {
-        const std::size_t length = std::min<std::size_t>(byte() % 8, size);
-        std::string result(reinterpret_cast<const char*>(data), length);
-        data += length;
-        size -= length;
-        return result;
-    }
-};
 
 bool startsAsSavestate(const Bytes& bytes)
 {
@@ -78,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = folder.file("fuzz.zst");
     static const std::string otherPath = folder.file("other.zst");
     Input input{data, size};
-    FileIo io;
-    io.fsync = skipSync;
+    const FileIo io = fuzz::withoutSync();
 
     // Mostly savestates long enough to hold every field; sometimes shorter,
     // sometimes without the signature or with one byte of it changed.
