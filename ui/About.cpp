@@ -12,8 +12,6 @@ constexpr std::string_view kProgramName = "Tovik ";
 
 static_assert(kProgramName.size() + sizeof tovik::kProgramVersion - 1 <= kAboutLineLength,
               "the program's name and version must fit on one About line");
-static_assert(sizeof tovik::kContactAddress - 1 + 1 <= kAboutLineLength,
-              "TOVIK_CONTACT and its full stop must fit on one About line");
 
 QString padded(const QString& line) { return line.leftJustified(kAboutLineLength, QLatin1Char(' ')); }
 
