@@ -10,10 +10,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,17 +138,38 @@ void Form1::Form_Unload(QCloseEvent* event)
 
 void Form1::LoadSavestate(const QString& path)
 {
+    const std::optional<int> slot = chooseSlot(path);
+    if (!slot)
+        return;
     tovik::FormValues values;
     tovik::LoadedFile loaded;
-    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), values, loaded);
+    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded);
     if (!result.ok()) {
-        showFailure(this, tr("The savestate was not loaded."), result);
+        showFailure(this, FileCommand::Load, result);
         return;
     }
     setFormValues(values);
     FilePath = path;
     m_loaded = loaded;
-    showMessage(this, QStringLiteral("Loaded."), QMessageBox::Warning);
+    showDone(this, FileCommand::Load);
+}
+
+std::optional<int> Form1::chooseSlot(const QString& path)
+{
+    std::vector<tovik::Slot> games;
+    tovik::SavestateResult result = tovik::ListSlots(nativePath(path), games);
+    if (result.ok() && games.empty()) {
+        // A file with no game in it is no file of a kind Tovik edits.
+        result.problem = tovik::SavestateProblem::UnknownKind;
+        result.path = nativePath(path);
+    }
+    if (!result.ok()) {
+        showFailure(this, FileCommand::Load, result);
+        return std::nullopt;
+    }
+    if (games.size() == 1)
+        return games.front().number;
+    return askWhichSlot(this, path, games);
 }
 
 void Form1::SaveSavestate(const QString& path)
@@ -157,17 +182,55 @@ void Form1::SaveSavestate(const QString& path)
         result = tovik::SaveSavestate(nativePath(path), values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
     }
     if (!result.ok()) {
-        showFailure(this, tr("The savestate was not saved."), result);
-        if (!result.field.empty()) {
-            if (auto* field = findChild<QLineEdit*>(QString::fromStdString(result.field))) {
-                field->setFocus();
-                field->selectAll();
-            }
+        showFailure(this, FileCommand::Save, result, shownField(result.field));
+        if (QWidget* refused = controlNamed(result.field)) {
+            refused->setFocus();
+            if (auto* edit = qobject_cast<QLineEdit*>(refused))
+                edit->selectAll();
+            else if (auto* list = qobject_cast<QComboBox*>(refused))
+                list->lineEdit()->selectAll();
         }
         return;
     }
     showTexts(values); // a save changes only the limited fields' texts, to what it wrote
-    showMessage(this, QStringLiteral("Saved!"), QMessageBox::Warning);
+    showDone(this, FileCommand::Save);
+}
+
+QWidget* Form1::controlNamed(std::string_view control) const
+{
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
+        if (tovik::kNumberFields[i].control == control)
+            return m_textFields[i];
+    }
+    for (std::size_t bottle = 0; bottle < cboBottle.size(); ++bottle) {
+        if (control == "cboBottle(" + std::to_string(bottle) + ")")
+            return cboBottle[bottle];
+    }
+    return nullptr;
+}
+
+ShownField Form1::shownField(std::string_view control) const
+{
+    const QWidget* widget = controlNamed(control);
+    if (!widget)
+        return {fromView(control), {}};
+
+    // The bottle lists' labels are only their numbers; their accessible
+    // names say which bottle.
+    QString label = widget->accessibleName();
+    if (label.isEmpty()) {
+        for (const QLabel* candidate : findChildren<QLabel*>()) {
+            if (candidate->buddy() == widget)
+                label = candidate->text();
+        }
+    }
+    label.remove(QLatin1Char('&'));
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return {label, edit->text()};
+    return {label, qobject_cast<const QComboBox*>(widget)->currentText()};
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)

@@ -1,10 +1,12 @@
-// The editor's one window: every editable value of a savestate in a control of
-// its own, the Save button, and the File and Help menus.
+// The editor's one window: every editable value of a game, from a savestate or
+// a battery save, in a control of its own, the Save button, and the File and
+// Help menus.
 #pragma once
 
 #include "CommonDialog.h"
 #include "FieldTable.h"
 #include "FormValues.h"
+#include "Messages.h"
 #include "Savestate.h"
 #include "ui_Form1.h"
 
@@ -12,6 +14,8 @@
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 class BottleList;
 class QCheckBox;
@@ -32,8 +36,12 @@ public:
     tovik::FormValues formValues() const;
     void setFormValues(const tovik::FormValues& values);
 
-    // The path of the current savestate; empty until a load succeeds.
+    // The path of the current file; empty until a load succeeds.
     QString filePath() const { return FilePath; }
+
+    // The control that a result's field names ("txtMoney", "cboBottle(2)"),
+    // as the window shows it.
+    ShownField shownField(std::string_view control) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,8 +58,12 @@ private slots:
 private:
     void Form_Unload(QCloseEvent* event);
     void LoadSavestate(const QString& path);
+    // The game to load from the file at `path`: its only one, or the one the
+    // user picks; nothing when the file is refused or the user cancels.
+    std::optional<int> chooseSlot(const QString& path);
     void SaveSavestate(const QString& path);
     void showTexts(const tovik::FormValues& values);
+    QWidget* controlNamed(std::string_view control) const;
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;

@@ -1,9 +1,99 @@
 #include "Messages.h"
 
+#include "FieldTable.h"
 #include "Savestate.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+QString quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+// The core names files as the system does, in the bytes QFile::encodeName made.
+QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(QByteArray::fromStdString(nativePath))); }
+
+QString systemReason(int error) { return qt_error_string(error); }
+
+// A life in eighths of a heart, as the game fills its hearts: whole ones and
+// a fraction.
+QString hearts(std::uint8_t maxLife)
+{
+    static constexpr std::array<char16_t, 8> kEighths{0, u'⅛', u'¼', u'⅜', u'½', u'⅝', u'¾', u'⅞'};
+    const int whole = maxLife / 8;
+    const int eighths = maxLife % 8;
+    QString count = whole == 0 && eighths != 0 ? QString() : QString::number(whole);
+    if (eighths != 0)
+        count += QChar(kEighths[std::size_t(eighths)]);
+    return maxLife > 0 && maxLife <= 8 ? QObject::tr("%1 heart").arg(count) : QObject::tr("%1 hearts").arg(count);
+}
+
+QString rupees(int money) { return money == 1 ? QObject::tr("1 rupee") : QObject::tr("%1 rupees").arg(money); }
+
+QString refusedValue(const tovik::SavestateResult& result, const ShownField& field)
+{
+    const QString file = quoted(result.path);
+    const auto number = std::find_if(tovik::kNumberFields.begin(), tovik::kNumberFields.end(),
+                                     [&](const tovik::NumberField& candidate) { return candidate.control == result.field; });
+    if (number != tovik::kNumberFields.end())
+        return QObject::tr("Cannot save %1: %2 must be a number from %3 to %4, and \"%5\" is not.")
+            .arg(file, field.label, QString::number(number->minimum), QString::number(number->maximum), field.text);
+    return QObject::tr("Cannot save %1: %2 must hold one of its list's entries, and \"%3\" is not one.")
+        .arg(file, field.label, field.text);
+}
+
+QString describeProblem(FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
+{
+    using tovik::SavestateProblem;
+    const QString file = quoted(result.path);
+    switch (result.problem) {
+    case SavestateProblem::None:
+        break;
+    case SavestateProblem::CannotOpen:
+        return QObject::tr("Cannot open %1: %2.").arg(file, systemReason(result.error));
+    case SavestateProblem::IsAFolder:
+        return QObject::tr("%1 cannot be a savestate: it is a folder, not a savestate file.").arg(file);
+    case SavestateProblem::NotARegularFile:
+        return QObject::tr("%1 cannot be a savestate: it is not a regular file.").arg(file);
+    case SavestateProblem::UnknownKind:
+        return QObject::tr("%1 is neither a ZSNES savestate (which starts with \"%2\") nor a battery save (.srm) of "
+                           "A Link to the Past with a saved game in it.")
+            .arg(file, QString::fromUtf8(tovik::kSavestateSignature.data(), qsizetype(tovik::kSavestateSignature.size())));
+    case SavestateProblem::TooShort:
+        return QObject::tr("%1 cannot be a savestate: it holds %2 bytes, but a savestate holds at least %3.")
+            .arg(file, QString::number(result.fileSize), QString::number(tovik::kMinimumSavestateSize));
+    case SavestateProblem::CannotRead:
+        return QObject::tr("Cannot read %1: %2.").arg(file, systemReason(result.error));
+    case SavestateProblem::SlotNotInUse:
+        return QObject::tr("%1 no longer holds that saved game: another program has erased it.").arg(file);
+    case SavestateProblem::ChangedSinceLoaded:
+        return QObject::tr("%1 was changed by another program since it was loaded.").arg(file);
+    case SavestateProblem::SizeChanged:
+        return command == FileCommand::Load
+            ? QObject::tr("Cannot read %1: another program changed its size while it was being read.").arg(file)
+            : QObject::tr("Cannot save %1: another program changed its size while it was being read or saved.")
+                  .arg(file);
+    case SavestateProblem::CannotWrite:
+        return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
+    case SavestateProblem::CannotSync:
+        return QObject::tr("Cannot write %1: the changes may not have reached the disk: %2.")
+            .arg(file, systemReason(result.error));
+    case SavestateProblem::ValueOutOfRange:
+        return refusedValue(result, field);
+    }
+    return QObject::tr("Done with %1.").arg(file);
+}
+
+} // namespace
 
 void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon)
 {
@@ -12,14 +102,20 @@ void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon)
     box.exec();
 }
 
+void showDone(QWidget* parent, FileCommand command)
+{
+    showMessage(parent, command == FileCommand::Load ? QObject::tr("Loaded.") : QObject::tr("Saved!"),
+                QMessageBox::Warning);
+}
+
 bool askSaveOverOtherChanges(QWidget* parent, const QString& path)
 {
     QMessageBox box(QMessageBox::Warning, kApplicationTitle,
-                    QObject::tr("\"%1\" has been changed by another program since it was loaded (the emulator "
+                    QObject::tr("%1 has been changed by another program since it was loaded (the emulator "
                                 "may have saved over it).\n\n"
                                 "Save Anyway writes the values in this window over the file as it is now. "
                                 "Cancel leaves the file as it is.")
-                        .arg(QDir::toNativeSeparators(path)),
+                        .arg(quoted(path)),
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* saveAnyway = box.addButton(QObject::tr("Save &Anyway"), QMessageBox::AcceptRole);
@@ -30,17 +126,58 @@ bool askSaveOverOtherChanges(QWidget* parent, const QString& path)
     return box.clickedButton() == saveAnyway;
 }
 
-QString describeFailure(const QString& action, const tovik::SavestateResult& result)
+QString describeSlot(const tovik::Slot& slot)
 {
+    return QObject::tr("File %1 - %2, %3").arg(QString::number(slot.number), hearts(slot.maxLife), rupees(slot.money));
+}
+
+std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std::vector<tovik::Slot>& games)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(kApplicationTitle);
+
+    auto* question = new QLabel(QObject::tr("%1 holds %2 saved games. Which one do you want to load?")
+                                    .arg(quoted(path), QString::number(games.size())),
+                                &dialog);
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+
+    auto* list = new QListWidget(&dialog);
+    for (const tovik::Slot& slot : games)
+        list->addItem(describeSlot(slot));
+    list->setCurrentRow(0);
+    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+
+    // Enter in the list reaches the dialog, which presses OK, its default.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(question);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return games[std::size_t(list->currentRow())].number;
+}
+
+QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
+{
+    const QString action =
+        command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
     const QString consequence = result.fileMayHaveChanged
         ? QObject::tr("Part of the file may have been changed; the window still shows the values before the save.")
         : QObject::tr("Nothing was changed.");
-    return action + QStringLiteral("\n\n") + QString::fromStdString(result.describe()) + QStringLiteral("\n\n")
+    return action + QStringLiteral("\n\n") + describeProblem(command, result, field) + QStringLiteral("\n\n")
         + consequence;
 }
 
-void showFailure(QWidget* parent, const QString& action, const tovik::SavestateResult& result)
+void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
 {
-    showMessage(parent, describeFailure(action, result),
+    showMessage(parent, describeFailure(command, result, field),
                 result.fileMayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
 }

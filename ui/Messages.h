@@ -1,27 +1,56 @@
-// Every message the editor shows goes through here, so all share the title
-// and modality, and all but the one question have a single OK button.
+// Every sentence the editor shows is worded here, and every message goes
+// through here, so all share the title and modality, and all but the
+// questions have a single OK button.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 class QWidget;
 
 namespace tovik {
 struct SavestateResult;
+struct Slot;
 }
 
 inline const QString kApplicationTitle = QStringLiteral("Tovik");
+
+// What the user asked for when a file failed.
+enum class FileCommand {
+    Load,
+    Save,
+};
+
+// A control as the window shows it, for a message about its value.
+struct ShownField {
+    QString label; // the name beside it, without the colon: "Money", "Bottle 3"
+    QString text;  // what it holds
+};
 
 // Shows a modal box titled "Tovik" with one OK button and waits until the
 // user dismisses it.
 void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon);
 
+// "Loaded." or "Saved!".
+void showDone(QWidget* parent, FileCommand command);
+
 // Asks whether to save over a file that another program changed since it was
 // loaded. Cancel is the default and Escape gives it; true means save anyway.
 bool askSaveOverOtherChanges(QWidget* parent, const QString& path);
 
-// What failed (`action`, e.g. "The savestate was not loaded."), which file or
-// field and why, and whether the file was left as it was.
-QString describeFailure(const QString& action, const tovik::SavestateResult& result);
-void showFailure(QWidget* parent, const QString& action, const tovik::SavestateResult& result);
+// A saved game as the slot question lists it: "File 2 - 10½ hearts, 1 rupee".
+QString describeSlot(const tovik::Slot& slot);
+
+// Asks which of the saved games in the battery save at `path` to load; the
+// first is preselected, Enter picks, Escape cancels. Returns the chosen
+// Slot::number, or nothing when the user cancelled.
+std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std::vector<tovik::Slot>& games);
+
+// What failed, which file or field and why, and whether the file was left as
+// it was. `field` is the control that a ValueOutOfRange names.
+QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field = {});
+void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result,
+                 const ShownField& field = {});

@@ -1,13 +1,15 @@
 #!/bin/sh
 # The built editor under a real X server, driven by key presses: load a
-# savestate through File > Load, change a few values, save, quit, and compare
-# the file's bytes with what the save must have written.
+# savestate through File > Load, change a few values and save; then load a
+# battery save of two games, pick the second, change it and save; quit, and
+# compare both files' bytes with what the saves must have written.
 #   xvfb-run -a load_edit_save.sh path/to/tovik
 set -eu
 
 tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
+. "$here/sample_battery_save.sh"
 . "$here/window_waits.sh"
 
 work=$(mktemp -d)
@@ -25,16 +27,37 @@ export XDG_CONFIG_HOME="$work/config"
 savestate=$work/link.zst
 write_sample_savestate "$savestate"
 cp "$savestate" "$work/expected"
+battery=$work/zelda.srm
+write_sample_battery_save "$battery"
+cp "$battery" "$work/expected.srm"
 
-"$tovik" &
-pid=$!
-form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
+# start_editor: starts the editor and waits for its window, whose id goes in
+# $form. The Save button has the focus.
+start_editor() {
+    "$tovik" &
+    pid=$!
+    form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
+}
 
-# File > Load, name the savestate in the file dialog.
-xdotool windowfocus --sync "$form" key alt+f l
-dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
-xdotool windowfocus --sync "$dialog" type --delay 20 "$savestate"
-xdotool key Return
+# load_file FILE: File > Load, and names FILE in the file dialog.
+load_file() {
+    xdotool windowfocus --sync "$form" key alt+f l
+    dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
+    xdotool windowfocus --sync "$dialog" type --delay 20 "$1"
+    xdotool key Return
+}
+
+# quit_editor: File > Exit; the program ends at once, successfully.
+quit_editor() {
+    xdotool windowfocus --sync "$form" key alt+f x
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+}
+
+start_editor
+load_file "$savestate"
 answer_message
 
 # Save has the focus; Tab leads to Money, Arrows, Bombs, Magic, then the
@@ -46,19 +69,36 @@ xdotool key Tab Tab ctrl+a type "200"
 xdotool key Tab space
 xdotool key alt+s
 answer_message
-
-# File > Exit: the program ends at once, successfully.
-xdotool windowfocus --sync "$form" key alt+f x
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+quit_editor
 
 poke "$work/expected" 65396 251; poke "$work/expected" 65397 255   # money -5, low byte first
 poke "$work/expected" 65419 45                                     # arrows
 poke "$work/expected" 65410 128                                    # magic 200 held to 128, not 200
 poke "$work/expected" 65383 2                                      # magic mirror
 cmp "$work/expected" "$savestate" || fail "the saved savestate differs from the expected bytes"
-made=$(cd "$work" && ls -A | tr '\n' ' ')
-[ "$made" = "config expected link.zst " ] || fail "the editor made other files beside the savestate: $made"
+
+# The battery save holds two games, so Tovik asks which one to load: Down
+# and Enter pick the second. Then Money and Arrows, and Save.
+start_editor
+load_file "$battery"
+question=$(window '^Tovik$') || fail "the question which game to load did not appear"
+xdotool windowfocus --sync "$question" key Down Return
+closed "$question"
+answer_message
+xdotool windowfocus --sync "$form"
+xdotool key Tab ctrl+a type "77"
+xdotool key Tab ctrl+a type "9"
+xdotool key alt+s
+answer_message
+quit_editor
+
+# Game 2 changed in both copies, each with a checksum the game accepts.
+game_poke "$work/expected.srm" 2 65396 77; game_poke "$work/expected.srm" 2 65397 0 # money 77
+game_poke "$work/expected.srm" 2 65419 9                                           # arrows
+seal_game "$work/expected.srm" 2
+cmp "$work/expected.srm" "$battery" || fail "the saved battery save differs from the expected bytes"
+
+made=$(cd "$work" && LC_ALL=C ls -A | tr '\n' ' ')
+[ "$made" = "config expected expected.srm link.zst zelda.srm " ] ||
+    fail "the editor made other files beside the savestate and the battery save: $made"
 echo "1 passed, 0 failed"

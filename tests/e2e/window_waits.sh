@@ -22,6 +22,16 @@ gone() {
     done
 }
 
+# closed WINDOW: waits until the window WINDOW is no longer visible.
+closed() {
+    tries=0
+    while xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 200 ] || fail "the window $1 did not close"
+        sleep 0.1
+    done
+}
+
 # focus_leaves WINDOW: waits until another window (a dialog that WINDOW
 # opened) has the keyboard, and prints its id.
 focus_leaves() {

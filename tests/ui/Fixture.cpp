@@ -9,12 +9,19 @@ QByteArray toByteArray(const tovik::test::Bytes& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes, std::size_t size)
+tovik::test::Bytes toBytes(const QByteArray& bytes) { return tovik::test::Bytes(bytes.begin(), bytes.end()); }
+
+tovik::FieldBytes fieldBytesWith(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes)
 {
     tovik::FieldBytes fields{};
     for (const auto& [position, byte] : fieldBytes)
         tovik::test::byteAt(fields, position) = byte;
-    return toByteArray(tovik::test::savestateWith(fields, size));
+    return fields;
+}
+
+QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes, std::size_t size)
+{
+    return toByteArray(tovik::test::savestateWith(fieldBytesWith(fieldBytes), size));
 }
 
 QByteArray withBytes(QByteArray bytes, std::initializer_list<std::pair<int, std::uint8_t>> changes)

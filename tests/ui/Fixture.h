@@ -1,6 +1,6 @@
-// Savestate files for the window's tests: the core tests' savestates
+// Savestates and battery saves for the window's tests: the core tests' files
 // (SavestateFiles.h) as the QByteArray that Qt's file calls take, so both
-// sets of tests make savestates the same way.
+// sets of tests make their files the same way.
 #pragma once
 
 #include "SavestateFiles.h"
@@ -13,6 +13,11 @@
 #include <utility>
 
 QByteArray toByteArray(const tovik::test::Bytes& bytes);
+tovik::test::Bytes toBytes(const QByteArray& bytes);
+
+// Field bytes that are all 0 except those given as (position, byte);
+// positions count from 1, as in a savestate.
+tovik::FieldBytes fieldBytesWith(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes);
 
 // A savestate of the core tests' pattern in which every field byte is 0
 // except those given as (position, byte); positions count from 1.

@@ -1,7 +1,8 @@
-// The commands through the real window: File > Load with its file dialog,
+// The commands through the real window: File > Load with its file dialog
+// (and, for a battery save holding several games, the question which one),
 // Save and File > Save (with the question when another program has changed
 // the file), Help > About, dropping a file, File > Exit, and the messages
-// each shows. Savestates are made in a temporary folder.
+// each shows. Savestates and battery saves are made in a temporary folder.
 #include "About.h"
 #include "BottleList.h"
 #include "FieldTable.h"
@@ -14,7 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -45,6 +48,56 @@ QByteArray playerSavestate(std::size_t size = tovik::test::kSavestateSize)
     }, size);
 }
 
+// The games of a battery save: each with money, arrows and life of its own,
+// and the silver bow.
+tovik::FieldBytes game(int money, std::uint8_t arrows, std::uint8_t maxLife)
+{
+    return fieldBytesWith({
+        {65396, std::uint8_t(money & 0xFF)}, {65397, std::uint8_t((money >> 8) & 0xFF)},
+        {65419, arrows},
+        {65408, maxLife},
+        {65364, 4},
+    });
+}
+const tovik::FieldBytes kFirstGame = game(999, 11, 160);
+const tovik::FieldBytes kSecondGame = game(1, 22, 84);
+const tovik::FieldBytes kThirdGame = game(0, 33, 24);
+using Games = std::array<std::optional<tovik::FieldBytes>, 3>;
+const Games kThreeGames{kFirstGame, kSecondGame, kThirdGame};
+
+// `file` with the game in copy `start` (and only there) given `fieldBytes`
+// and its checksum set so that the game accepts it again.
+tovik::test::Bytes withGame(tovik::test::Bytes file, std::size_t start, const tovik::FieldBytes& fieldBytes)
+{
+    std::copy(fieldBytes.begin(), fieldBytes.end(), file.begin() + std::ptrdiff_t(start + tovik::test::kSlotFieldOffset));
+    tovik::test::fixChecksum(file, start);
+    return file;
+}
+
+// What the slot question showed.
+struct SlotQuestion {
+    QString title;
+    QString text;
+    QStringList entries;
+    int preselected = -1;
+};
+
+// Notes what the slot question shows, then presses `keys` in it.
+ModalAnswerer::Answer answerSlotQuestion(SlotQuestion& seen, QList<Qt::Key> keys)
+{
+    return [&seen, keys](QWidget* window) {
+        auto* list = window->findChild<QListWidget*>();
+        auto* label = window->findChild<QLabel*>();
+        QVERIFY2(list && label, "expected the slot question");
+        seen.title = window->windowTitle();
+        seen.text = label->text();
+        for (int row = 0; row < list->count(); ++row)
+            seen.entries.append(list->item(row)->text());
+        seen.preselected = list->currentRow();
+        ModalAnswerer::pressKeysInFocus(keys)(window);
+    };
+}
+
 QString entry(int number) { return QString::fromUtf8(tovik::kBottleEntries[std::size_t(number)].data()); }
 
 // What Save asks when another program has changed the file since it was loaded.
@@ -57,6 +110,8 @@ QString changedFileQuestion(const QString& path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Games)
 
 class Form1CommandsTest final : public QObject {
     Q_OBJECT
@@ -77,6 +132,7 @@ private slots:
     void shoesAndFlippersKeepTheirAbilityBits_data();
     void shoesAndFlippersKeepTheirAbilityBits();
     void loadedValuesLongerThanTheirLimitSaveBackUnchanged();
+    void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
@@ -85,6 +141,17 @@ private slots:
     void droppedFileLoads();
     void aboutText();
     void exitClosesTheWindow();
+    void batterySaveOfOneGameLoadsWithoutAsking_data();
+    void batterySaveOfOneGameLoadsWithoutAsking();
+    void batterySaveOfSeveralGamesAsksWhichOne_data();
+    void batterySaveOfSeveralGamesAsksWhichOne();
+    void cancelledSlotQuestionChangesNothing_data();
+    void cancelledSlotQuestionChangesNothing();
+    void gameErasedWhileAskingIsNotLoaded();
+    void editAndSaveBatterySave();
+    void saveToAnErasedGameIsRefused();
+    void loadOtherKindAfterOne_data();
+    void loadOtherKindAfterOne();
 
 private:
     void backToWindow();
@@ -101,6 +168,10 @@ private:
     bool drop(const QList<QUrl>& urls, QWidget* target);
     // Loads `path` through File > Load, answering "Loaded.".
     void loadThroughMenu(const QString& path);
+    // The same for a battery save of several games, answering the slot
+    // question with `keys`.
+    void loadChoosing(const QString& path, SlotQuestion& seen, QList<Qt::Key> keys);
+    QString writeBatterySave(const QString& name, const Games& games);
     void verifyOneMessage(const QString& text, QMessageBox::Icon icon);
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -180,6 +251,21 @@ void Form1CommandsTest::loadThroughMenu(const QString& path)
     m_answerer->then(ModalAnswerer::pressOk());
     chooseMenu(Qt::Key_F, Qt::Key_L);
     backToWindow();
+}
+
+void Form1CommandsTest::loadChoosing(const QString& path, SlotQuestion& seen, QList<Qt::Key> keys)
+{
+    m_answerer->then(ModalAnswerer::chooseFile(path));
+    m_answerer->then(answerSlotQuestion(seen, keys));
+    m_answerer->then(ModalAnswerer::pressOk());
+    chooseMenu(Qt::Key_F, Qt::Key_L);
+    backToWindow();
+}
+
+QString Form1CommandsTest::writeBatterySave(const QString& name, const Games& games)
+{
+    const QString path = m_folder->filePath(name);
+    return writeFile(path, toByteArray(tovik::test::batterySave(games))) ? path : QString();
 }
 
 void Form1CommandsTest::verifyOneMessage(const QString& text, QMessageBox::Icon icon)
@@ -492,11 +578,29 @@ void Form1CommandsTest::loadedValuesLongerThanTheirLimitSaveBackUnchanged()
     QCOMPARE(field("txtMoney")->text(), QStringLiteral("-999"));
 }
 
+void Form1CommandsTest::refusedSaveChangesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // the message's reason, after the file's name
+    QTest::newRow("money too large") << "txtMoney" << "1e9"
+                                     << "Money must be a number from -32768 to 32767, and \"1e9\" is not.";
+    QTest::newRow("arrows below 0") << "txtArrows" << "-1" << "Arrows must be a number from 0 to 255, and \"-1\" is not.";
+    QTest::newRow("bombs below 0") << "txtBombs" << "-1" << "Bombs must be a number from 0 to 255, and \"-1\" is not.";
+    // A limited field is held to its range, unless its number is too large to read.
+    QTest::newRow("lift ability too large to read")
+        << "txtLift" << "1e999" << "Lift Ability must be a number from 0 to 2, and \"1e999\" is not.";
+}
+
 void Form1CommandsTest::refusedSaveChangesNothing()
 {
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+
     loadThroughMenu(m_path);
-    typeInto("txtLift", QStringLiteral("9"));
-    typeInto("txtMoney", QStringLiteral("1e9"));
+    typeInto("txtSwordLvl", QStringLiteral("9"));
+    typeInto(qPrintable(control), typed);
     const tovik::FormValues before = m_form->formValues();
 
     m_answerer->then(ModalAnswerer::pressOk());
@@ -508,25 +612,28 @@ void Form1CommandsTest::refusedSaveChangesNothing()
     QCOMPARE(message.icon, QMessageBox::Warning); // Critical is kept for a file that may have changed
     QVERIFY(message.okOnly);
     // The field is named by its label, as the window shows it.
-    QCOMPARE(message.text, QStringLiteral("The savestate was not saved.\n\nCannot save \"%1\": Money must be a number "
-                                          "from -32768 to 32767, and \"1e9\" is not.\n\nNothing was changed.")
-                               .arg(m_path));
+    QCOMPARE(message.text, QStringLiteral("The file was not saved.\n\nCannot save \"%1\": %2\n\nNothing was changed.")
+                               .arg(m_path, refusal));
 
     QCOMPARE(readFile(m_path), playerSavestate());
     QCOMPARE(m_form->formValues(), before);
-    QCOMPARE(field("txtLift")->text(), QStringLiteral("9"));
-    QCOMPARE(m_form->focusWidget(), field("txtMoney"));
+    QCOMPARE(field("txtSwordLvl")->text(), QStringLiteral("9")); // not held, as nothing was saved
+    QCOMPARE(m_form->focusWidget(), field(qPrintable(control)));
+    QCOMPARE(field(qPrintable(control))->selectedText(), typed);
 }
 
 void Form1CommandsTest::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
-    const QString notZsnes = QStringLiteral("is not a ZSNES savestate: it does not start with \"ZSNES Save State File V\".");
-    QTest::newRow("empty") << QByteArray() << notZsnes;
-    QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << notZsnes;
-    QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << notZsnes;
-    QTest::newRow("ZSNES start cut short") << playerSavestate().left(10) << notZsnes;
+    const QString neither = QStringLiteral("is neither a ZSNES savestate (which starts with \"ZSNES Save State File V\") "
+                                           "nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+    QTest::newRow("empty") << QByteArray() << neither;
+    QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
+    QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;
+    QTest::newRow("ZSNES start cut short") << playerSavestate().left(10) << neither;
+    QTest::newRow("battery save with every game erased") << toByteArray(tovik::test::batterySave({})) << neither;
+    QTest::newRow("battery save size without a game") << toByteArray(tovik::test::patternBytes(8192)) << neither;
     QTest::newRow("one byte short") << playerSavestate().left(tovik::kLastFieldPosition - 1)
                                     << "cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
 }
@@ -551,7 +658,7 @@ void Form1CommandsTest::failedLoadChangesNothing()
     QCOMPARE(message.title, QStringLiteral("Tovik"));
     QCOMPARE(message.icon, QMessageBox::Warning);
     QVERIFY(message.okOnly);
-    QCOMPARE(message.text, QStringLiteral("The savestate was not loaded.\n\n\"%1\" %2\n\nNothing was changed.")
+    QCOMPARE(message.text, QStringLiteral("The file was not loaded.\n\n\"%1\" %2\n\nNothing was changed.")
                                .arg(badPath, reason));
     QCOMPARE(m_form->formValues(), before);
     QCOMPARE(m_form->filePath(), m_path);
@@ -650,6 +757,268 @@ void Form1CommandsTest::exitClosesTheWindow()
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(readFile(m_path), playerSavestate());
+}
+
+void Form1CommandsTest::batterySaveOfOneGameLoadsWithoutAsking_data()
+{
+    QTest::addColumn<int>("number"); // the game's file, 1 to 3
+    QTest::newRow("file 1") << 1;
+    QTest::newRow("file 2") << 2;
+    QTest::newRow("file 3") << 3;
+}
+
+void Form1CommandsTest::batterySaveOfOneGameLoadsWithoutAsking()
+{
+    QFETCH(int, number);
+
+    Games games{};
+    games[std::size_t(number - 1)] = kThreeGames[std::size_t(number - 1)];
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), games);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = readFile(path);
+
+    loadThroughMenu(path); // a question would take the answer meant for "Loaded."
+    verifyOneMessage(QStringLiteral("Loaded."), QMessageBox::Warning);
+    QCOMPARE(m_form->filePath(), path);
+    QCOMPARE(field("txtMoney")->text(), (QStringList{"999", "1", "0"}[number - 1]));
+    QCOMPARE(field("txtArrows")->text(), QString::number(11 * number));
+    QCOMPARE(box("chkLife")->isChecked(), number == 1);
+    QVERIFY(box("chkBow")->isChecked());
+    QCOMPARE(readFile(path), before); // a load only reads
+}
+
+void Form1CommandsTest::batterySaveOfSeveralGamesAsksWhichOne_data()
+{
+    QTest::addColumn<Games>("games");
+    QTest::addColumn<QList<Qt::Key>>("keys"); // pressed in the question
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("chosen");          // the game whose values the window shows
+
+    const QString first = QStringLiteral("File 1 - 20 hearts, 999 rupees");
+    const QString second = QString::fromUtf8("File 2 - 10½ hearts, 1 rupee");
+    const QString third = QStringLiteral("File 3 - 3 hearts, 0 rupees");
+    QTest::newRow("three games, the second chosen")
+        << kThreeGames << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return} << QStringList{first, second, third} << 2;
+    QTest::newRow("three games, Enter takes the first")
+        << kThreeGames << QList<Qt::Key>{Qt::Key_Return} << QStringList{first, second, third} << 1;
+    QTest::newRow("three games, the last chosen")
+        << kThreeGames << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+        << QStringList{first, second, third} << 3;
+    // Only the files in use are listed, by their own numbers.
+    QTest::newRow("files 1 and 3, the second entry chosen")
+        << Games{kFirstGame, std::nullopt, kThirdGame} << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return}
+        << QStringList{first, third} << 3;
+}
+
+void Form1CommandsTest::batterySaveOfSeveralGamesAsksWhichOne()
+{
+    QFETCH(Games, games);
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(QStringList, entries);
+    QFETCH(int, chosen);
+
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), games);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = readFile(path);
+
+    SlotQuestion question;
+    loadChoosing(path, question, keys);
+    QCOMPARE(question.title, QStringLiteral("Tovik"));
+    QCOMPARE(question.text, QStringLiteral("\"%1\" holds %2 saved games. Which one do you want to load?")
+                                .arg(path, QString::number(entries.size())));
+    QCOMPARE(question.entries, entries);
+    QCOMPARE(question.preselected, 0);
+
+    verifyOneMessage(QStringLiteral("Loaded."), QMessageBox::Warning);
+    QCOMPARE(m_form->filePath(), path);
+    QCOMPARE(field("txtMoney")->text(), (QStringList{"999", "1", "0"}[chosen - 1]));
+    QCOMPARE(field("txtArrows")->text(), QString::number(11 * chosen));
+    QCOMPARE(box("chkLife")->isChecked(), chosen == 1);
+    QCOMPARE(readFile(path), before);
+}
+
+void Form1CommandsTest::cancelledSlotQuestionChangesNothing_data()
+{
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    QTest::newRow("Escape") << QList<Qt::Key>{Qt::Key_Escape};
+    QTest::newRow("Escape after moving") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Escape};
+    QTest::newRow("Cancel pressed") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space};
+}
+
+void Form1CommandsTest::cancelledSlotQuestionChangesNothing()
+{
+    QFETCH(QList<Qt::Key>, keys);
+
+    loadThroughMenu(m_path);
+    typeInto("txtArrows", QStringLiteral("45"));
+    const tovik::FormValues before = m_form->formValues();
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), kThreeGames);
+    QVERIFY(!path.isEmpty());
+    const QByteArray battery = readFile(path);
+
+    SlotQuestion question;
+    m_answerer->then(ModalAnswerer::chooseFile(path));
+    m_answerer->then(answerSlotQuestion(question, keys));
+    chooseMenu(Qt::Key_F, Qt::Key_L);
+    backToWindow();
+    QCOMPARE(question.entries.size(), 3);
+    QCOMPARE(m_answerer->messages().size(), 1); // only the first load's "Loaded."
+    QCOMPARE(m_form->formValues(), before);
+    QCOMPARE(m_form->filePath(), m_path);
+
+    // Save writes into the savestate, as loaded, without asking.
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBytes(playerSavestate(), {{65419, 45}}));
+    QCOMPARE(readFile(path), battery);
+}
+
+void Form1CommandsTest::gameErasedWhileAskingIsNotLoaded()
+{
+    loadThroughMenu(m_path);
+    const tovik::FormValues before = m_form->formValues();
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), kThreeGames);
+    QVERIFY(!path.isEmpty());
+    const QByteArray erased = toByteArray(tovik::test::batterySave({kFirstGame, std::nullopt, kThirdGame}));
+
+    // The game itself erases file 2 while the question waits for an answer.
+    SlotQuestion question;
+    m_answerer->then(ModalAnswerer::chooseFile(path));
+    m_answerer->then([&](QWidget* window) {
+        QVERIFY(writeFile(path, erased));
+        answerSlotQuestion(question, {Qt::Key_Down, Qt::Key_Return})(window);
+    });
+    m_answerer->then(ModalAnswerer::pressOk());
+    chooseMenu(Qt::Key_F, Qt::Key_L);
+
+    QCOMPARE(question.entries.size(), 3);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    const SeenMessage& message = m_answerer->messages().last();
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    QVERIFY(message.okOnly);
+    QCOMPARE(message.text, QStringLiteral("The file was not loaded.\n\n\"%1\" no longer holds that saved game: another "
+                                          "program has erased it.\n\nNothing was changed.")
+                               .arg(path));
+    QCOMPARE(m_form->formValues(), before);
+    QCOMPARE(m_form->filePath(), m_path);
+    QCOMPARE(readFile(path), erased);
+}
+
+void Form1CommandsTest::editAndSaveBatterySave()
+{
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), kThreeGames);
+    QVERIFY(!path.isEmpty());
+    const tovik::test::Bytes before = toBytes(readFile(path));
+
+    SlotQuestion question;
+    loadChoosing(path, question, {Qt::Key_Down, Qt::Key_Return});
+    QCOMPARE(field("txtMoney")->text(), QStringLiteral("1"));
+
+    typeInto("txtMoney", QStringLiteral("-5"));
+    typeInto("txtArrows", QStringLiteral("45"));
+    toggle("chkCape");
+    toggle("chkBow");
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+
+    tovik::FieldBytes edited = kSecondGame;
+    tovik::test::byteAt(edited, 65396) = 0xFB; // -5, low byte first
+    tovik::test::byteAt(edited, 65397) = 0xFF;
+    tovik::test::byteAt(edited, 65419) = 45;
+    tovik::test::byteAt(edited, 65382) = 1;    // magic cape given
+    tovik::test::byteAt(edited, 65364) = 0;    // silver bow taken
+
+    // Both copies of file 2 hold the edit and pass the game's checksum;
+    // every other byte, file 1 and 3 too, is as it was.
+    const tovik::test::Bytes after = toBytes(readFile(path));
+    for (std::size_t copy : {tovik::test::slotStart(1), tovik::test::mirrorStart(1)}) {
+        QCOMPARE(tovik::test::fieldBytesOfCopy(after, copy), edited);
+        QVERIFY(tovik::test::slotPasses(after, copy));
+    }
+    const tovik::test::Bytes expected =
+        withGame(withGame(before, tovik::test::slotStart(1), edited), tovik::test::mirrorStart(1), edited);
+    QCOMPARE(after, expected);
+
+    // The next save, without an edit, leaves the file as it is.
+    m_answerer->then(ModalAnswerer::pressOk());
+    chooseMenu(Qt::Key_F, Qt::Key_S);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(toBytes(readFile(path)), expected);
+}
+
+void Form1CommandsTest::saveToAnErasedGameIsRefused()
+{
+    const QString path = writeBatterySave(QStringLiteral("zelda.srm"), kThreeGames);
+    QVERIFY(!path.isEmpty());
+    SlotQuestion question;
+    loadChoosing(path, question, {Qt::Key_Down, Qt::Key_Return});
+    typeInto("txtArrows", QStringLiteral("45"));
+    const tovik::FormValues edited = m_form->formValues();
+
+    const QByteArray erased = toByteArray(tovik::test::batterySave({kFirstGame, std::nullopt, kThirdGame}));
+    QVERIFY(writeFile(path, erased));
+    m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Save Anyway")));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+
+    QCOMPARE(m_answerer->messages().size(), 3);
+    QCOMPARE(m_answerer->messages()[1].text, changedFileQuestion(path));
+    const SeenMessage& message = m_answerer->messages()[2];
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    QCOMPARE(message.text, QStringLiteral("The file was not saved.\n\n\"%1\" no longer holds that saved game: another "
+                                          "program has erased it.\n\nNothing was changed.")
+                               .arg(path));
+    QCOMPARE(readFile(path), erased);
+    QCOMPARE(m_form->formValues(), edited);
+}
+
+void Form1CommandsTest::loadOtherKindAfterOne_data()
+{
+    QTest::addColumn<bool>("batterySaveFirst");
+    QTest::newRow("savestate, then battery save") << false;
+    QTest::newRow("battery save, then savestate") << true;
+}
+
+void Form1CommandsTest::loadOtherKindAfterOne()
+{
+    QFETCH(bool, batterySaveFirst);
+
+    const QString battery = writeBatterySave(QStringLiteral("zelda.srm"), {std::nullopt, std::nullopt, kThirdGame});
+    QVERIFY(!battery.isEmpty());
+    const QByteArray batteryBefore = readFile(battery);
+    const QString first = batterySaveFirst ? battery : m_path;
+    const QString second = batterySaveFirst ? m_path : battery;
+    const QByteArray firstBefore = readFile(first);
+
+    loadThroughMenu(first);
+    typeInto("txtMagic", QStringLiteral("7")); // left unsaved
+    loadThroughMenu(second);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Loaded."));
+    QCOMPARE(m_form->filePath(), second);
+    QCOMPARE(field("txtArrows")->text(), batterySaveFirst ? QStringLiteral("30") : QStringLiteral("33"));
+    QCOMPARE(field("txtMagic")->text(), batterySaveFirst ? QStringLiteral("64") : QStringLiteral("0"));
+
+    typeInto("txtArrows", QStringLiteral("45"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 3);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+
+    QCOMPARE(readFile(first), firstBefore);
+    if (batterySaveFirst) {
+        QCOMPARE(readFile(second), withBytes(playerSavestate(), {{65419, 45}}));
+    } else {
+        tovik::FieldBytes edited = kThirdGame;
+        tovik::test::byteAt(edited, 65419) = 45;
+        const tovik::test::Bytes before = toBytes(batteryBefore);
+        QCOMPARE(toBytes(readFile(second)),
+                 withGame(withGame(before, tovik::test::slotStart(2), edited), tovik::test::mirrorStart(2), edited));
+    }
 }
 
 QTEST_MAIN(Form1CommandsTest)

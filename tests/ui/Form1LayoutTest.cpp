@@ -132,6 +132,8 @@ private slots:
     void tabOrder();
     void labelsAndFramesTakeNoFocus();
     void accessibleNames();
+    void refusedValueNamedByItsLabel_data();
+    void refusedValueNamedByItsLabel();
 
 private:
     std::unique_ptr<Form1> m_form;
@@ -347,6 +349,43 @@ void Form1LayoutTest::accessibleNames()
         names.insert(name);
     }
     QCOMPARE(names.size(), qsizetype(8 + 27 + 4));
+}
+
+void Form1LayoutTest::refusedValueNamedByItsLabel_data()
+{
+    QTest::addColumn<QString>("field");   // as a refused save names it
+    QTest::addColumn<QString>("control"); // the control's object name
+    QTest::addColumn<QString>("label");   // what a message calls it
+    QTest::newRow("money") << "txtMoney" << "txtMoney" << "Money";
+    QTest::newRow("bombs") << "txtBombs" << "txtBombs" << "Bombs";
+    QTest::newRow("arrows") << "txtArrows" << "txtArrows" << "Arrows";
+    QTest::newRow("magic") << "txtMagic" << "txtMagic" << "Magic";
+    QTest::newRow("lift ability") << "txtLift" << "txtLift" << "Lift Ability";
+    QTest::newRow("sword level") << "txtSwordLvl" << "txtSwordLvl" << "Sword Level";
+    QTest::newRow("shield level") << "txtShieldLvl" << "txtShieldLvl" << "Shield Level";
+    QTest::newRow("armor level") << "txtArmorLvl" << "txtArmorLvl" << "Armor Level";
+    QTest::newRow("first bottle") << "cboBottle(0)" << "cboBottle0" << "Bottle 1";
+    QTest::newRow("last bottle") << "cboBottle(3)" << "cboBottle3" << "Bottle 4";
+}
+
+void Form1LayoutTest::refusedValueNamedByItsLabel()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, control);
+    QFETCH(QString, label);
+
+    const QString text = QStringLiteral("12 apples");
+    QWidget* widget = m_form->findChild<QWidget*>(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(text);
+    else if (auto* list = qobject_cast<BottleList*>(widget))
+        list->setEditText(text);
+    else
+        QFAIL("no such control");
+
+    const ShownField shown = m_form->shownField(field.toStdString());
+    QCOMPARE(shown.label, label);
+    QCOMPARE(shown.text, text);
 }
 
 QTEST_MAIN(Form1LayoutTest)

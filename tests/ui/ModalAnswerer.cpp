@@ -77,6 +77,17 @@ ModalAnswerer::Answer ModalAnswerer::pressKey(Qt::Key key)
     return [key](QWidget* window) { QTest::keyClick(window, key); };
 }
 
+ModalAnswerer::Answer ModalAnswerer::pressKeysInFocus(QList<Qt::Key> keys)
+{
+    return [keys](QWidget* window) {
+        for (Qt::Key key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && focus->window() == window, "a control of the window should have the focus");
+            QTest::keyClick(focus, key);
+        }
+    };
+}
+
 ModalAnswerer::Answer ModalAnswerer::clickButton(const QString& text)
 {
     return [text](QWidget* window) {

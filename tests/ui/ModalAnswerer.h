@@ -39,6 +39,11 @@ public:
     // Presses a key in the window: Escape cancels the file dialog or a
     // question, Enter presses a message box's default button.
     static Answer pressKey(Qt::Key key);
+    // Presses keys one after another in the control that has the focus, as
+    // a user would: arrow keys move in a list, and Enter or Escape, which a
+    // list leaves alone, reach the window and press its default button or
+    // cancel it.
+    static Answer pressKeysInFocus(QList<Qt::Key> keys);
     // Clicks the message box's button whose text, without its access key, is `text`.
     static Answer clickButton(const QString& text);
     // Types a file name into the file dialog and presses Enter.

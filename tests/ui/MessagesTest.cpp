@@ -1,0 +1,181 @@
+// The words of every failure the core reports, as the message box shows them,
+// and of the saved games the slot question lists.
+#include "Messages.h"
+#include "ModalAnswerer.h"
+#include "Savestate.h"
+#include "TestSetUp.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(FileCommand)
+Q_DECLARE_METATYPE(tovik::SavestateProblem)
+
+namespace {
+
+// A path with what QString::arg would take for a place marker, had a
+// message put it in before its other parts.
+constexpr char kPath[] = "/saves/Link 100%1/link.srm";
+const QString kQuoted = QStringLiteral("\"/saves/Link 100%1/link.srm\"");
+
+QString message(const QString& action, const QString& reason, bool mayHaveChanged)
+{
+    return action + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n")
+        + (mayHaveChanged
+               ? QStringLiteral("Part of the file may have been changed; the window still shows the values before the save.")
+               : QStringLiteral("Nothing was changed."));
+}
+
+} // namespace
+
+class MessagesTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpTestApplication(); }
+
+    void failure_data();
+    void failure();
+    void savedGame_data();
+    void savedGame();
+};
+
+void MessagesTest::failure_data()
+{
+    QTest::addColumn<FileCommand>("command");
+    QTest::addColumn<tovik::SavestateProblem>("problem");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<quint64>("fileSize");
+    QTest::addColumn<QString>("field");      // the control a refused value came from
+    QTest::addColumn<QString>("label");      // as the window shows it
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("mayHaveChanged");
+    QTest::addColumn<QString>("reason");     // the message's middle paragraph
+
+    using P = tovik::SavestateProblem;
+    const FileCommand load = FileCommand::Load;
+    const FileCommand save = FileCommand::Save;
+    const QString none;
+    const QString f = kQuoted;
+
+    QTest::newRow("load: missing") << load << P::CannotOpen << ENOENT << quint64(0) << none << none << none << false
+                                   << "Cannot open " + f + ": No such file or directory.";
+    QTest::newRow("load: a folder") << load << P::IsAFolder << 0 << quint64(0) << none << none << none << false
+                                    << f + " cannot be a savestate: it is a folder, not a savestate file.";
+    QTest::newRow("load: a device") << load << P::NotARegularFile << 0 << quint64(0) << none << none << none << false
+                                    << f + " cannot be a savestate: it is not a regular file.";
+    QTest::newRow("load: neither kind")
+        << load << P::UnknownKind << 0 << quint64(0) << none << none << none << false
+        << f + " is neither a ZSNES savestate (which starts with \"ZSNES Save State File V\") nor a battery save "
+               "(.srm) of A Link to the Past with a saved game in it.";
+    QTest::newRow("load: too short")
+        << load << P::TooShort << 0 << quint64(65422) << none << none << none << false
+        << f + " cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
+    QTest::newRow("load: unreadable") << load << P::CannotRead << EIO << quint64(0) << none << none << none << false
+                                      << "Cannot read " + f + ": Input/output error.";
+    QTest::newRow("load: slot erased") << load << P::SlotNotInUse << 0 << quint64(0) << none << none << none << false
+                                       << f + " no longer holds that saved game: another program has erased it.";
+    QTest::newRow("load: size changed")
+        << load << P::SizeChanged << 0 << quint64(0) << none << none << none << false
+        << "Cannot read " + f + ": another program changed its size while it was being read.";
+
+    QTest::newRow("save: no longer allowed") << save << P::CannotOpen << EACCES << quint64(0) << none << none << none
+                                             << false << "Cannot open " + f + ": Permission denied.";
+    QTest::newRow("save: slot erased") << save << P::SlotNotInUse << 0 << quint64(0) << none << none << none << false
+                                       << f + " no longer holds that saved game: another program has erased it.";
+    QTest::newRow("save: changed since loaded")
+        << save << P::ChangedSinceLoaded << 0 << quint64(0) << none << none << none << false
+        << f + " was changed by another program since it was loaded.";
+    QTest::newRow("save: size changed before writing")
+        << save << P::SizeChanged << 0 << quint64(0) << none << none << none << false
+        << "Cannot save " + f + ": another program changed its size while it was being read or saved.";
+    QTest::newRow("save: size changed while writing")
+        << save << P::SizeChanged << 0 << quint64(0) << none << none << none << true
+        << "Cannot save " + f + ": another program changed its size while it was being read or saved.";
+    QTest::newRow("save: disk full, put back") << save << P::CannotWrite << ENOSPC << quint64(0) << none << none << none
+                                               << false << "Cannot write " + f + ": No space left on device.";
+    QTest::newRow("save: write failed, not put back") << save << P::CannotWrite << EIO << quint64(0) << none << none
+                                                      << none << true << "Cannot write " + f + ": Input/output error.";
+    QTest::newRow("save: sync failed")
+        << save << P::CannotSync << EIO << quint64(0) << none << none << none << true
+        << "Cannot write " + f + ": the changes may not have reached the disk: Input/output error.";
+
+    QTest::newRow("save: money") << save << P::ValueOutOfRange << 0 << quint64(0) << "txtMoney" << "Money" << "1e9"
+                                 << false
+                                 << "Cannot save " + f + ": Money must be a number from -32768 to 32767, and \"1e9\" is not.";
+    QTest::newRow("save: lift ability")
+        << save << P::ValueOutOfRange << 0 << quint64(0) << "txtLift" << "Lift Ability" << "1e999" << false
+        << "Cannot save " + f + ": Lift Ability must be a number from 0 to 2, and \"1e999\" is not.";
+    QTest::newRow("save: arrows typed as a place marker")
+        << save << P::ValueOutOfRange << 0 << quint64(0) << "txtArrows" << "Arrows" << "%2" << false
+        << "Cannot save " + f + ": Arrows must be a number from 0 to 255, and \"%2\" is not.";
+    QTest::newRow("save: a bottle") << save << P::ValueOutOfRange << 0 << quint64(0) << "cboBottle(2)" << "Bottle 3"
+                                    << "Milk" << false
+                                    << "Cannot save " + f + ": Bottle 3 must hold one of its list's entries, and \"Milk\" is not one.";
+}
+
+void MessagesTest::failure()
+{
+    QFETCH(FileCommand, command);
+    QFETCH(tovik::SavestateProblem, problem);
+    QFETCH(int, error);
+    QFETCH(quint64, fileSize);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(bool, mayHaveChanged);
+    QFETCH(QString, reason);
+
+    tovik::SavestateResult result;
+    result.problem = problem;
+    result.path = kPath;
+    result.field = field.toStdString();
+    result.error = error;
+    result.fileSize = fileSize;
+    result.fileMayHaveChanged = mayHaveChanged;
+
+    ModalAnswerer answerer;
+    answerer.then(ModalAnswerer::pressOk());
+    showFailure(nullptr, command, result, {label, text});
+
+    QCOMPARE(answerer.unexpected(), 0);
+    QCOMPARE(answerer.messages().size(), 1);
+    const SeenMessage& seen = answerer.messages().first();
+    const QString action =
+        command == FileCommand::Load ? QStringLiteral("The file was not loaded.") : QStringLiteral("The file was not saved.");
+    QCOMPARE(seen.text, message(action, reason, mayHaveChanged));
+    QCOMPARE(seen.title, QStringLiteral("Tovik"));
+    QCOMPARE(seen.icon, mayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
+    QVERIFY(seen.okOnly);
+}
+
+void MessagesTest::savedGame_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("money");
+    QTest::addColumn<int>("maxLife"); // in eighths of a heart
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full life") << 1 << 999 << 160 << "File 1 - 20 hearts, 999 rupees";
+    QTest::newRow("start of the game") << 2 << 0 << 24 << "File 2 - 3 hearts, 0 rupees";
+    QTest::newRow("one of each") << 3 << 1 << 8 << "File 3 - 1 heart, 1 rupee";
+    QTest::newRow("a half") << 1 << -5 << 84 << QString::fromUtf8("File 1 - 10½ hearts, -5 rupees");
+    QTest::newRow("a quarter") << 1 << 2 << 82 << QString::fromUtf8("File 1 - 10¼ hearts, 2 rupees");
+    QTest::newRow("three quarters") << 1 << 2 << 86 << QString::fromUtf8("File 1 - 10¾ hearts, 2 rupees");
+    QTest::newRow("an eighth over") << 1 << 2 << 9 << QString::fromUtf8("File 1 - 1⅛ hearts, 2 rupees");
+    QTest::newRow("less than one") << 1 << 2 << 4 << QString::fromUtf8("File 1 - ½ heart, 2 rupees");
+    QTest::newRow("none") << 1 << 2 << 0 << "File 1 - 0 hearts, 2 rupees";
+    QTest::newRow("the byte's most") << 1 << 32767 << 255 << QString::fromUtf8("File 1 - 31⅞ hearts, 32767 rupees");
+}
+
+void MessagesTest::savedGame()
+{
+    QFETCH(int, number);
+    QFETCH(int, money);
+    QFETCH(int, maxLife);
+    QFETCH(QString, shown);
+    QCOMPARE(describeSlot(tovik::Slot{number, money, std::uint8_t(maxLife)}), shown);
+}
+
+QTEST_MAIN(MessagesTest)
+#include "MessagesTest.moc"
