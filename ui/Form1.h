@@ -35,6 +35,10 @@ public:
     // The path of the current savestate; empty until a load succeeds.
     QString filePath() const { return FilePath; }
 
+    // Loads `path` as File > Load does once its dialog has named a file, with
+    // the same messages and refusals (for a file named at start).
+    void loadFile(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
