@@ -21,7 +21,12 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The display is checked before anything is installed or built, so that a
+# machine without one hears so at once; then only the editor is built.
+run:
+	@scripts/run-editor --check-display $(BUILD_DIR)/ui/tovik
+	@$(MAKE) $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovik
 	@scripts/run-editor $(BUILD_DIR)/ui/tovik
 
 test: test-main test-asan test-fuzz

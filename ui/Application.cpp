@@ -1,14 +1,35 @@
 #include "Application.h"
 
 #include "Config.h"
+#include "Form1.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
+#include <QTimer>
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tovik"));
+    QCoreApplication::setApplicationVersion(QLatin1String(tovik::kProgramVersion));
+}
 
 void setUpApplication(QApplication& application)
 {
-    QApplication::setApplicationName(QStringLiteral("tovik"));
-    QApplication::setApplicationVersion(QLatin1String(tovik::kProgramVersion));
+    nameApplication();
     QGuiApplication::setDesktopFileName(QLatin1String(tovik::kApplicationId));
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+QIcon applicationIcon()
+{
+    const QString id = QLatin1String(tovik::kApplicationId);
+    return QIcon::fromTheme(id, QIcon(QStringLiteral(":/tovik/%1.svg").arg(id)));
+}
+
+void loadAtStart(Form1& form, const QString& file)
+{
+    if (!file.isEmpty())
+        QTimer::singleShot(0, &form, [&form, file] { form.loadFile(file); });
 }

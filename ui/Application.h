@@ -1,8 +1,24 @@
-// What the editor sets on the application before it builds its window.
+// What the editor sets on the application before it builds its window, and
+// what it does once the window is up.
 #pragma once
 
+class Form1;
 class QApplication;
+class QIcon;
+class QString;
+
+// The program's name and version, for --version as for the window system.
+void nameApplication();
 
 // The window's fixed layout is measured for the Fusion style and the font in
 // Form1.ui, so a desktop's own style must not change them.
 void setUpApplication(QApplication& application);
+
+// The icon installed in the desktop's icon theme, or the copy built into the
+// program when none is installed.
+QIcon applicationIcon();
+
+// Loads `file`, named on the command line, into `form` as File > Load would,
+// once the event loop runs: the window is up by then, so that the load's
+// message stands over it. An empty `file` loads nothing.
+void loadAtStart(Form1& form, const QString& file);

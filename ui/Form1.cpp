@@ -129,6 +129,8 @@ void Form1::MenuFileExit_Click() { close(); }
 
 void Form1::mnuAbout_Click() { showMessage(this, aboutText(), QMessageBox::NoIcon); }
 
+void Form1::loadFile(const QString& path) { LoadSavestate(path); }
+
 void Form1::closeEvent(QCloseEvent* event) { Form_Unload(event); }
 
 void Form1::Form_Unload(QCloseEvent* event)

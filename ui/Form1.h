@@ -43,6 +43,10 @@ public:
     // as the window shows it.
     ShownField shownField(std::string_view control) const;
 
+    // Loads `path` as File > Load does once its dialog has named a file, with
+    // the same messages and refusals (for a file named at start).
+    void loadFile(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -99,6 +101,18 @@ void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon)
 {
     QMessageBox box(icon, kApplicationTitle, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // a file name is never markup
+    // A box as narrow as "Loaded." needs is too narrow for a window manager to
+    // show the title beside its buttons. Leave room for the title in a bold
+    // title font and for an icon and three buttons, each twice that font's
+    // height. QMessageBox sets its own size, so the room goes in as a spacer
+    // across the text's row, where it leaves the height alone.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(title.horizontalAdvance(kApplicationTitle) + 4 * 2 * title.height(), 0),
+                      0, 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

@@ -1,15 +1,33 @@
 // Tovik: an editor for the player's progress in ZSNES savestates of
 // A Link to the Past.
 #include "Application.h"
+#include "CommandLine.h"
 #include "Form1.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // The command line is read before the window system is reached, so that
+    // --help, --version and a wrong option work without a display.
+    CommandLine commandLine;
+    {
+        QCoreApplication reading(argc, argv);
+        nameApplication();
+        commandLine = readCommandLine(QCoreApplication::arguments());
+    }
+    if (commandLine.exitCode) {
+        std::fputs(commandLine.output.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+        return *commandLine.exitCode;
+    }
+
+    int windowArgc = 1; // the rest of the command line is Tovik's, not options for Qt
+    QApplication application(windowArgc, argv);
     setUpApplication(application);
     Form1 form;
     form.show();
+    loadAtStart(form, commandLine.file);
     return QApplication::exec();
 }

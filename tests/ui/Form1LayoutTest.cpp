@@ -253,8 +253,7 @@ void Form1LayoutTest::menus()
     for (qsizetype i = 0; i < file.size(); ++i) {
         QCOMPARE(file[i]->objectName(), QString::fromUtf8(fileEntries[i].name));
         QCOMPARE(file[i]->isSeparator(), fileEntries[i].text == nullptr);
-        if (fileEntries[i].text)
-            QCOMPARE(file[i]->text(), QString::fromUtf8(fileEntries[i].text));
+        QCOMPARE(file[i]->text(), QString::fromUtf8(fileEntries[i].text)); // a separator's text would show beside its line
     }
     const QList<QAction*> help = bar[1]->menu()->actions();
     QCOMPARE(help.size(), 1);

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks that the program, its
-# desktop file, metainfo and icon land in the standard places.
-#   installed_files.sh BUILD-DIR APP-ID BINDIR DATADIR
+# desktop file, metainfo, file type, icon and licence land in the standard
+# places, and that the icon is the one built into the program.
+#   installed_files.sh BUILD-DIR APP-ID BINDIR DATADIR DOCDIR SOURCE-DIR
 set -eu
-build=$1 id=$2 bindir=$3 datadir=$4
+build=$1 id=$2 bindir=$3 datadir=$4 docdir=$5 source=$6
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -13,12 +14,17 @@ for file in \
     "$bindir/tovik" \
     "$datadir/applications/$id.desktop" \
     "$datadir/metainfo/$id.metainfo.xml" \
-    "$datadir/icons/hicolor/scalable/apps/$id.svg"; do
+    "$datadir/mime/packages/$id.xml" \
+    "$datadir/icons/hicolor/scalable/apps/$id.svg" \
+    "$docdir/LICENSE"; do
     if [ ! -s "$prefix/$file" ]; then
         echo "FAIL: $file was not installed" >&2
         status=1
     fi
 done
 [ -x "$prefix/$bindir/tovik" ] || { echo "FAIL: $bindir/tovik is not executable" >&2; status=1; }
+cmp -s "$prefix/$datadir/icons/hicolor/scalable/apps/$id.svg" "$source/ui/data/$id.svg" ||
+    { echo "FAIL: the installed icon is not the program's own" >&2; status=1; }
+cmp -s "$prefix/$docdir/LICENSE" "$source/LICENSE" || { echo "FAIL: the installed LICENSE differs" >&2; status=1; }
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed"
 exit "$status"

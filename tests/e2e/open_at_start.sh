@@ -1,0 +1,65 @@
+#!/bin/sh
+# The built editor started as a file manager starts it, with a file named on
+# its command line, under a real X server: a savestate is loaded at once
+# (Save then writes to it), and a file that is not one is refused with a
+# message, after which Save has nothing to write to.
+#   xvfb-run -a open_at_start.sh path/to/tovik
+set -eu
+
+tovik=$1
+here=$(dirname "$0")
+. "$here/sample_savestate.sh"
+. "$here/window_waits.sh"
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$work/config"
+
+# start FILE: starts the editor on FILE from another folder, so that a
+# relative name must be found from the working folder.
+start() {
+    (cd "$work" && exec "$tovik" "$1") &
+    pid=$!
+    form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
+}
+
+# quit: File > Exit, and the editor ends successfully.
+quit() {
+    xdotool windowfocus --sync "$form" key alt+f x
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+}
+
+write_sample_savestate "$work/link.zst"
+cp "$work/link.zst" "$work/expected"
+
+# A savestate: "Loaded.", then Save changes the arrows typed into it.
+start link.zst
+answer_message
+xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
+xdotool key alt+s
+answer_message
+quit
+poke "$work/expected" 65419 45
+cmp "$work/expected" "$work/link.zst" || fail "the savestate named at start was not the one saved"
+
+# Not a savestate: refused with a message; Save then shows nothing at all,
+# as before any load, and the file stays as it was.
+echo "Dear diary," >"$work/notes.zst"
+start notes.zst
+answer_message
+xdotool windowfocus --sync "$form" key alt+s
+sleep 1
+if xdotool search --onlyvisible --name '^Tovik$' >/dev/null 2>&1; then
+    fail "Save showed a message after a refused load"
+fi
+quit
+[ "$(cat "$work/notes.zst")" = "Dear diary," ] || fail "the refused file changed"
+echo "1 passed, 0 failed"

@@ -1,0 +1,60 @@
+#!/bin/sh
+# The built program's command line with no display at all: --help and
+# --version print and succeed, a wrong option or a second file is one line
+# on standard error and status 2, and none of them opens a window.
+#   command_line.sh PATH-TO-TOVIK VERSION
+set -eu
+tovik=$1 version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0 failed=0
+fail() {
+    echo "FAIL: tovik $args: $*" >&2
+    failed=$((failed + 1))
+}
+
+# check ARGS STATUS STDOUT-PATTERN STDERR-PATTERN: runs tovik with ARGS (split
+# on spaces) and compares its status, and each output against a grep -x
+# pattern ("" for no output at all).
+check() {
+    args=$1
+    status=0
+    # shellcheck disable=SC2086 # the arguments are meant to split
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tovik" $args \
+        >"$work/out" 2>"$work/err" </dev/null || status=$?
+    before=$failed
+    [ "$status" -eq "$2" ] || fail "status $status, expected $2"
+    for stream in out err; do
+        if [ "$stream" = out ]; then pattern=$3; else pattern=$4; fi
+        if [ -z "$pattern" ]; then
+            [ ! -s "$work/$stream" ] || fail "unexpected std$stream: $(cat "$work/$stream")"
+        elif ! grep -qx -e "$pattern" "$work/$stream"; then
+            fail "std$stream lacks a line \"$pattern\": $(cat "$work/$stream")"
+        fi
+    done
+    if [ "$2" -ne 0 ] && [ "$(wc -l <"$work/err")" -ne 1 ]; then
+        fail "the error is not one line: $(cat "$work/err")"
+    fi
+    [ "$failed" -eq "$before" ] && passed=$((passed + 1))
+    return 0
+}
+
+escaped_version=$(printf '%s' "$version" | sed 's/\./\\./g')
+check "--help" 0 'Usage: .*tovik \[options\] \[file\]' ""
+check "-h" 0 '  -v, --version .*' ""
+check "--help link.zst" 0 '  file .*File > Load.*' ""
+check "--version" 0 "tovik $escaped_version" ""
+check "-v" 0 "tovik $escaped_version" ""
+check "--bogus" 2 "" "tovik: Unknown option 'bogus'\. See tovik --help\."
+check "-bogus link.zst" 2 "" "tovik: Unknown option 'bogus'\. See tovik --help\."
+check "a.zst b.zst" 2 "" "tovik: .*See tovik --help\."
+
+# Both help forms print the same text.
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tovik" --help >"$work/long"
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tovik" -h >"$work/short"
+args="--help and -h"
+if cmp -s "$work/long" "$work/short"; then passed=$((passed + 1)); else fail "print different texts"; fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

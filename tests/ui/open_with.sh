@@ -1,0 +1,70 @@
+#!/bin/sh
+# What a desktop makes of the installed package, through the freedesktop.org
+# tools that desktops use: the file type is read without a complaint, files
+# get Tovik's type by their first bytes or by the names *.zs1 to *.zs9 (and no
+# other), and Tovik is the application offered to open them.
+#   open_with.sh BUILD-DIR APP-ID
+set -eu
+build=$1 id=$2
+type=application/x-zsnes-savestate
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+data=$prefix/share
+# Only the installed package counts: not the machine's types, nor the user's.
+export XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
+export PATH="$prefix/bin:$PATH" GIO_USE_VFS=local
+
+passed=0 failed=0
+fail() {
+    echo "FAIL: $*" >&2
+    failed=$((failed + 1))
+}
+pass() { passed=$((passed + 1)); }
+
+update-mime-database "$data/mime" 2>"$work/complaints"
+if [ -s "$work/complaints" ]; then fail "update-mime-database: $(cat "$work/complaints")"; else pass; fi
+defined=$(cd "$data/mime" && find . -mindepth 2 -name '*.xml' ! -path './packages/*' | sort | tr '\n' ' ')
+[ "$defined" = "./application/x-zsnes-savestate.xml " ] && pass || fail "the package defines the types: $defined"
+grep -qx '  <comment>ZSNES savestate</comment>' "$data/mime/application/x-zsnes-savestate.xml" && pass ||
+    fail "the type's comment is not \"ZSNES savestate\""
+
+# sample NAME CONTENT OURS: a file of that name, starting with CONTENT (printf
+# escapes) followed by 64 bytes of a pattern; OURS is yes when it must have
+# Tovik's type, no when it must not.
+sample() {
+    # shellcheck disable=SC2059 # CONTENT holds printf escapes
+    printf "$2" >"$work/$1"
+    yes 'pattern' | head -c 64 >>"$work/$1"
+    found=$(gio info -a standard::content-type "$work/$1" | sed -n 's/^ *standard::content-type: //p')
+    if { [ "$3" = yes ] && [ "$found" = "$type" ]; } || { [ "$3" = no ] && [ -n "$found" ] && [ "$found" != "$type" ]; }; then
+        pass
+    else
+        fail "$1 (starting \"$2\") has the type \"$found\""
+    fi
+}
+savestate='ZSNES Save State File V143\032'
+sample link "$savestate" yes                      # known by content alone
+sample link.zst "$savestate" yes                  # .zst is not claimed: the content decides
+sample battery.srm "$savestate" yes
+sample link.zs1 "$savestate" yes
+sample link.zs1.bak "$savestate" yes
+sample slot2.zs2 'no signature' yes               # known by name alone
+sample slot9.zs9 'no signature' yes
+sample SLOT5.ZS5 'no signature' yes
+sample archive.zst '\050\265\057\375' no          # a Zstandard archive
+sample battery.srm 'no signature' no
+sample link.zs0 'no signature' no
+sample lower 'zsnes save state file V143' no
+sample short 'ZSNES Save State Fil' no
+sample late ' ZSNES Save State File V143' no
+
+update-desktop-database "$data/applications"
+default=$(gio mime "$type" | sed -n 's/^Default application for .*: //p')
+[ "$default" = "$id.desktop" ] && pass || fail "the application offered for $type is \"$default\""
+grep -qx 'Exec=tovik %f' "$data/applications/$id.desktop" && pass || fail "the desktop entry does not pass the file on"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
