@@ -46,12 +46,6 @@ std::optional<std::size_t> copyTheGameUses(FileView file, int slot)
 
 bool copyInUse(FileView file, std::size_t copy) { return wordAt(file, copy + kInUseOffsetInSlot) == kInUseMark; }
 
-bool slotInUse(FileView file, int slot)
-{
-    const std::optional<std::size_t> copy = copyTheGameUses(file, slot);
-    return copy && copyInUse(file, *copy);
-}
-
 FieldBytes fieldBytesOf(FileView file, std::size_t copy)
 {
     FieldBytes fieldBytes{};

@@ -43,11 +43,9 @@ bool copyPasses(FileView file, std::size_t copy);
 // The copy of `slot` that the game would use, or none when both fail.
 std::optional<std::size_t> copyTheGameUses(FileView file, int slot);
 
-// Whether the copy at `copy` is marked as holding a saved game.
+// Whether the copy at `copy` is marked as holding a saved game; the game
+// sees a slot as in use when the copy it uses is.
 bool copyInUse(FileView file, std::size_t copy);
-
-// Whether the game sees `slot` as holding a saved game.
-bool slotInUse(FileView file, int slot);
 
 FieldBytes fieldBytesOf(FileView file, std::size_t copy);
 

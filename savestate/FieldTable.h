@@ -59,6 +59,16 @@ inline constexpr std::array<NumberField, 8> kNumberFields{{
     {"txtArmorLvl",  &FormValues::txtArmorLvl,  65391, Encoding::UnsignedByte, 0, 2,   true,  nullptr},
 }};
 
+// The row of kNumberFields for a text field.
+constexpr const NumberField& numberFieldOf(std::string FormValues::*text)
+{
+    for (const NumberField& field : kNumberFields) {
+        if (field.text == text)
+            return field;
+    }
+    throw "no such text field"; // in a constant expression, a compile error
+}
+
 // Which bytes tick a box on load.
 enum class TickTest {
     Equals,   // byte == code

@@ -187,19 +187,31 @@ std::vector<int> slotNumbers(const OpenedFile& opened)
 
 bool holdsSlot(const OpenedFile& opened, FileKind kind, int number)
 {
-    const std::vector<int> numbers = slotNumbers(opened);
-    return opened.kind == kind && std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    if (opened.kind != kind)
+        return false;
+    if (kind == FileKind::Savestate)
+        return number == 0;
+    return number >= 1 && number <= battery::kSlotCount && opened.gameCopies[static_cast<std::size_t>(number - 1)];
+}
+
+// The field bytes in `region`: a savestate's own, or those of a battery
+// save's copy of a game that starts at `copy`.
+FieldBytes fieldBytesIn(FileKind kind, const std::vector<std::uint8_t>& region, std::size_t copy)
+{
+    if (kind == FileKind::BatterySave)
+        return battery::fieldBytesOf(batteryView(region), copy);
+    FieldBytes fieldBytes{};
+    std::copy(region.begin(), region.end(), fieldBytes.begin());
+    return fieldBytes;
 }
 
 // The field bytes of game `number`, which the file holds.
 FieldBytes fieldBytesOf(const OpenedFile& opened, int number)
 {
-    if (opened.kind == FileKind::Savestate) {
-        FieldBytes fieldBytes{};
-        std::copy(opened.region.begin(), opened.region.end(), fieldBytes.begin());
-        return fieldBytes;
-    }
-    return battery::fieldBytesOf(batteryView(opened.region), *opened.gameCopies[static_cast<std::size_t>(number - 1)]);
+    const std::size_t copy = opened.kind == FileKind::BatterySave
+        ? *opened.gameCopies[static_cast<std::size_t>(number - 1)]
+        : 0;
+    return fieldBytesIn(opened.kind, opened.region, copy);
 }
 
 // The region after saving `fieldBytes` into game `number`: for a battery
@@ -380,8 +392,8 @@ SavestateResult ListSlots(const std::string& path, std::vector<Slot>& slots)
     slots.clear();
     for (int number : slotNumbers(opened)) {
         const FieldBytes fieldBytes = fieldBytesOf(opened, number);
-        const FormValues values = FormValuesFromBytes(fieldBytes);
-        slots.push_back({number, std::stoi(values.txtMoney), fieldBytes[byteIndex(checkFieldOf(&FormValues::chkLife).position)]});
+        slots.push_back({number, fieldValue(fieldBytes, numberFieldOf(&FormValues::txtMoney)),
+                         fieldBytes[byteIndex(checkFieldOf(&FormValues::chkLife).position)]});
     }
     return {};
 }
@@ -452,15 +464,14 @@ SavestateResult SaveSavestate(const std::string& path, FormValues& values, Loade
 
     const bool wroteAny = std::any_of(written.begin(), written.end(), [](std::size_t done) { return done > 0; });
     const auto remember = [&](bool unsynced) {
-        FieldBytes fieldBytes{};
-        if (opened.kind == FileKind::Savestate) {
-            std::copy(onFile.begin(), onFile.end(), fieldBytes.begin());
-        } else {
-            const battery::FileView bytes = batteryView(onFile);
-            const std::size_t slot = battery::slotOffset(loaded.slot - 1);
-            fieldBytes = battery::fieldBytesOf(bytes, battery::copyTheGameUses(bytes, loaded.slot - 1).value_or(slot));
+        // The copy the game would now use, as a later load would read it.
+        std::size_t copy = 0;
+        if (opened.kind == FileKind::BatterySave) {
+            const int slot = loaded.slot - 1;
+            copy = battery::copyTheGameUses(batteryView(onFile), slot).value_or(battery::slotOffset(slot));
         }
-        loaded = LoadedFile{opened.device, opened.inode, loaded.kind, loaded.slot, fieldBytes, unsynced};
+        loaded = LoadedFile{opened.device, opened.inode, loaded.kind, loaded.slot,
+                            fieldBytesIn(opened.kind, onFile, copy), unsynced};
     };
     if (!result.ok()) {
         // Put back what was written, so a failed save leaves the file as it was.
