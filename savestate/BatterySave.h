@@ -4,9 +4,13 @@
 //
 // A slot is a copy of the game's memory from $7EF000; the field bytes that a
 // savestate holds at kFirstFieldPosition sit at slot offset 0x340, in the same
-// order and coding. The game accepts a copy whose 16-bit words sum to 0x5A5A;
-// at start it replaces a slot that fails by its mirror when the mirror passes,
-// and erases both when both fail.
+// order and coding. The game accepts a copy whose 16-bit words sum to 0x5A5A.
+// At power-on it first sets each slot's in-use word that is not 0x55AA to 0
+// (in the slots only, never in the mirrors, and without mending the
+// checksum); only then does it check each slot: one that fails is replaced by
+// its mirror when the mirror passes, and both are erased when both fail. A
+// file shows on the file-select screen when its slot's in-use word is 0x55AA.
+// Everything here judges a file as the game will after those steps.
 #pragma once
 
 #include "FieldTable.h"
@@ -26,7 +30,6 @@ inline constexpr std::size_t kMirrorDistance = 0xF00;
 
 inline constexpr std::size_t kFieldOffsetInSlot = 0x340; // kFirstFieldPosition's byte
 inline constexpr std::size_t kInUseOffsetInSlot = 0x3E5; // a 16-bit word, low byte first
-inline constexpr std::uint16_t kInUseMark = 0x55AA;
 inline constexpr std::size_t kChecksumOffsetInSlot = 0x4FE; // the last word of the slot
 inline constexpr std::uint16_t kChecksumTotal = 0x5A5A;
 
@@ -37,22 +40,23 @@ using FileView = std::span<const std::uint8_t, kFileSize>;
 constexpr std::size_t slotOffset(int slot) { return static_cast<std::size_t>(slot) * kSlotSize; }
 constexpr std::size_t mirrorOffset(int slot) { return slotOffset(slot) + kMirrorDistance; }
 
-// Whether the copy of a slot starting at `copy` passes the game's checksum.
+// Whether the copy starting at `copy` passes the game's checksum as it stands
+// in the file, without the power-on step.
 bool copyPasses(FileView file, std::size_t copy);
 
-// The copy of `slot` that the game would use, or none when both fail.
+// The copy of `slot` (0 to 2) that the game would use after its power-on
+// steps, or none when it would erase the slot.
 std::optional<std::size_t> copyTheGameUses(FileView file, int slot);
 
-// Whether the copy at `copy` is marked as holding a saved game; the game
-// sees a slot as in use when the copy it uses is.
-bool copyInUse(FileView file, std::size_t copy);
+// Whether the game would show `slot` as holding a saved game.
+bool slotInUse(FileView file, int slot);
 
 FieldBytes fieldBytesOf(FileView file, std::size_t copy);
 
-// `file` after saving `fieldBytes` into `slot`, as the game itself would have
-// saved them: a copy that fails its checksum is first replaced by the one
-// that passes, then both get the field bytes and a checksum that passes.
-// Every other byte stays as it is.
+// `file` after saving `fieldBytes` into `slot`, which must be in use, as the
+// game's own save leaves it: the slot and its mirror both become the copy
+// the game uses with the new field bytes and a checksum that passes. Every
+// byte outside the slot and its mirror stays as it is.
 FileBytes withFieldBytes(FileView file, int slot, const FieldBytes& fieldBytes);
 
 } // namespace tovik::battery

@@ -26,6 +26,11 @@ inline constexpr std::uint64_t kMinimumSavestateSize = kLastFieldPosition;
 // same in every version, so any version is taken.
 inline constexpr std::string_view kSavestateSignature = "ZSNES Save State File V";
 
+// The game's in-use word, 0x55AA low byte first, at $7EF3E5 of its memory:
+// every savestate made while a game is in play holds it.
+inline constexpr int kInUsePosition = 65529; // 0xFFF9
+inline constexpr std::uint16_t kInUseMark = 0x55AA;
+
 // The bytes at positions kFirstFieldPosition to kLastFieldPosition.
 using FieldBytes = std::array<std::uint8_t, kFieldByteCount>;
 

@@ -30,12 +30,31 @@ enum class SavestateProblem {
     TooShort,           // a savestate of fileSize bytes, too short to hold every field
     CannotRead,         // error: the system's reason
     SlotNotInUse,       // the battery save's slot holds no saved game
-    ChangedSinceLoaded, // save only: another file is at the path, or its field bytes differ from the loaded ones
+    NotInPlay,          // load only: a savestate that holds no game of A Link to the Past in play
+    ChangedSinceLoaded, // save only: the game's values in the file differ from the loaded ones; see otherChanges
     SizeChanged,        // another program changed the file's size while it was read or saved
+    ChangedDuringSave,  // another program changed the saved bytes between the save's writes and its check
     CannotWrite,        // error: the system's reason
     CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
     ValueOutOfRange,    // field: the offending control; nothing was written
 };
+
+// A control of the window by its row in the field tables: a text field of
+// kNumberFields, a box of kCheckFields, or a bottle list.
+struct FieldRef {
+    enum class Kind {
+        Number,
+        Check,
+        Bottle,
+    };
+    Kind kind = Kind::Number;
+    std::size_t index = 0;
+
+    bool operator==(const FieldRef&) const = default;
+};
+
+// The controls whose values differ between `a` and `b`, in the tables' order.
+std::vector<FieldRef> DifferingFields(const FormValues& a, const FormValues& b);
 
 struct [[nodiscard]] SavestateResult {
     SavestateProblem problem = SavestateProblem::None;
@@ -44,6 +63,11 @@ struct [[nodiscard]] SavestateResult {
     int error = 0;                // for CannotOpen, CannotRead, CannotWrite, CannotSync: errno
     std::uint64_t fileSize = 0;   // for TooShort
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
+    // For ChangedSinceLoaded: the values the file holds now, and the controls
+    // whose values another program changed since the load. Empty when it
+    // changed only bytes that no control shows.
+    FormValues fileValues;
+    std::vector<FieldRef> otherChanges;
 
     bool ok() const { return problem == SavestateProblem::None; }
 };
@@ -75,6 +99,10 @@ struct LoadedFile {
     FileKind kind = FileKind::Savestate;
     int slot = 0;            // Slot::number
     FieldBytes fieldBytes{};
+    bool inPlay = true;      // a savestate's game in play (see NotInPlay); always so in a battery save
+    // The values the window showed after the load or the last save, which
+    // tell the user's own changes from those of another program.
+    FormValues shown;
     // A sync failed after bytes were written, so the next save writes all of
     // its bytes again for its sync to cover them.
     bool unsynced = false;
@@ -82,19 +110,36 @@ struct LoadedFile {
     bool operator==(const LoadedFile&) const = default;
 };
 
+enum class IfNotInPlay {
+    Refuse,     // return NotInPlay
+    LoadAnyway,
+};
+
 // Reads every field of game `slot` (Slot::number) in the file at `path` into
 // `values`, and what it saw into `loaded`. On failure neither is changed.
-SavestateResult LoadSavestate(const std::string& path, int slot, FormValues& values, LoadedFile& loaded);
+// Every savestate of this game made while playing holds the game's in-use
+// mark; one without it is refused as NotInPlay unless told to load anyway.
+SavestateResult LoadSavestate(const std::string& path, int slot, FormValues& values, LoadedFile& loaded,
+                              IfNotInPlay ifNotInPlay = IfNotInPlay::Refuse);
 
 enum class IfChangedSinceLoaded {
     Refuse,     // write nothing and return ChangedSinceLoaded
-    SaveAnyway, // save over the file as it is now
+    SaveAnyway, // save what the user changed over the file as it is now
 };
 
 // Writes `values` into the game that `loaded` names, in the file at `path`.
 // Every value is checked before any byte is written, and "ok" means the file
-// was synced. On success the limited fields' texts are held to their ranges
-// (see LimitValue); on failure `values` is left exactly as it was.
+// was synced and read back as written. When another program has changed the
+// game's values since the load, SaveAnyway writes only the values that differ
+// from loaded.shown and keeps the file's own for the rest. On success
+// `values` becomes what was saved, with the limited fields' texts held to
+// their ranges (see LimitValue); on failure it is left exactly as it was.
+//
+// A battery save's two copies of the game are written one after the other,
+// each synced before the next is touched, so that at every moment one of
+// them passes the game's checksum and holds either the old game or the new.
+// While the save runs it holds a write lease where the system grants one, so
+// that another program's open for writing waits until the save is done.
 SavestateResult SaveSavestate(const std::string& path, FormValues& values, LoadedFile& loaded,
                               IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse, const FileIo& io = {});
 

@@ -145,7 +145,12 @@ void Form1::LoadSavestate(const QString& path)
         return;
     tovik::FormValues values;
     tovik::LoadedFile loaded;
-    const tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded);
+    tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded);
+    if (result.problem == tovik::SavestateProblem::NotInPlay) {
+        if (!askLoadNotInPlay(this, path))
+            return;
+        result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded, tovik::IfNotInPlay::LoadAnyway);
+    }
     if (!result.ok()) {
         showFailure(this, FileCommand::Load, result);
         return;
@@ -179,7 +184,10 @@ void Form1::SaveSavestate(const QString& path)
     tovik::FormValues values = formValues();
     tovik::SavestateResult result = tovik::SaveSavestate(nativePath(path), values, m_loaded);
     if (result.problem == tovik::SavestateProblem::ChangedSinceLoaded) {
-        if (!askSaveOverOtherChanges(this, path))
+        QStringList labels;
+        for (const tovik::FieldRef& field : result.otherChanges)
+            labels << labelOf(field);
+        if (!askSaveOverOtherChanges(this, result, labels, values))
             return;
         result = tovik::SaveSavestate(nativePath(path), values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
     }
@@ -194,7 +202,9 @@ void Form1::SaveSavestate(const QString& path)
         }
         return;
     }
-    showTexts(values); // a save changes only the limited fields' texts, to what it wrote
+    // What was saved: the limited fields held, and after Save Anyway the
+    // other program's values that the user had not changed.
+    setFormValues(values);
     showDone(this, FileCommand::Save);
 }
 
@@ -211,14 +221,12 @@ QWidget* Form1::controlNamed(std::string_view control) const
     return nullptr;
 }
 
-ShownField Form1::shownField(std::string_view control) const
+// The name the user reads beside a control, without its colon: the label
+// of a text field, the caption of a box. The bottle lists' labels are only
+// their numbers, and two boxes have no caption: their accessible names say
+// what they are.
+QString Form1::labelOf(const QWidget* widget) const
 {
-    const QWidget* widget = controlNamed(control);
-    if (!widget)
-        return {fromView(control), {}};
-
-    // The bottle lists' labels are only their numbers; their accessible
-    // names say which bottle.
     QString label = widget->accessibleName();
     if (label.isEmpty()) {
         for (const QLabel* candidate : findChildren<QLabel*>()) {
@@ -226,9 +234,33 @@ ShownField Form1::shownField(std::string_view control) const
                 label = candidate->text();
         }
     }
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget); box && label.isEmpty())
+        label = box->text();
     label.remove(QLatin1Char('&'));
     if (label.endsWith(QLatin1Char(':')))
         label.chop(1);
+    return label;
+}
+
+QString Form1::labelOf(tovik::FieldRef field) const
+{
+    switch (field.kind) {
+    case tovik::FieldRef::Kind::Number:
+        return labelOf(m_textFields[field.index]);
+    case tovik::FieldRef::Kind::Check:
+        return labelOf(m_checkBoxes[field.index]);
+    case tovik::FieldRef::Kind::Bottle:
+        return labelOf(cboBottle[field.index]);
+    }
+    return {};
+}
+
+ShownField Form1::shownField(std::string_view control) const
+{
+    const QWidget* widget = controlNamed(control);
+    if (!widget)
+        return {fromView(control), {}};
+    const QString label = labelOf(widget);
 
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
         return {label, edit->text()};

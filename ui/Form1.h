@@ -68,6 +68,8 @@ private:
     void SaveSavestate(const QString& path);
     void showTexts(const tovik::FormValues& values);
     QWidget* controlNamed(std::string_view control) const;
+    QString labelOf(const QWidget* control) const;
+    QString labelOf(tovik::FieldRef field) const;
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;

@@ -77,6 +77,8 @@ QString describeProblem(FileCommand command, const tovik::SavestateResult& resul
         return QObject::tr("Cannot read %1: %2.").arg(file, systemReason(result.error));
     case SavestateProblem::SlotNotInUse:
         return QObject::tr("%1 no longer holds that saved game: another program has erased it.").arg(file);
+    case SavestateProblem::NotInPlay:
+        return QObject::tr("%1 does not look like a game of A Link to the Past in play.").arg(file);
     case SavestateProblem::ChangedSinceLoaded:
         return QObject::tr("%1 was changed by another program since it was loaded.").arg(file);
     case SavestateProblem::SizeChanged:
@@ -84,6 +86,10 @@ QString describeProblem(FileCommand command, const tovik::SavestateResult& resul
             ? QObject::tr("Cannot read %1: another program changed its size while it was being read.").arg(file)
             : QObject::tr("Cannot save %1: another program changed its size while it was being read or saved.")
                   .arg(file);
+    case SavestateProblem::ChangedDuringSave:
+        return QObject::tr("Cannot save %1: another program changed it during the save, so it does not hold what "
+                           "Tovik wrote.")
+            .arg(file);
     case SavestateProblem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
     case SavestateProblem::CannotSync:
@@ -122,22 +128,84 @@ void showDone(QWidget* parent, FileCommand command)
                 QMessageBox::Warning);
 }
 
-bool askSaveOverOtherChanges(QWidget* parent, const QString& path)
+namespace {
+
+// A question with one button that goes ahead and Cancel, which is the
+// default and what Escape gives. True when the user went ahead.
+bool askToGoAhead(QWidget* parent, const QString& text, const QString& goAhead)
 {
-    QMessageBox box(QMessageBox::Warning, kApplicationTitle,
-                    QObject::tr("%1 has been changed by another program since it was loaded (the emulator "
-                                "may have saved over it).\n\n"
-                                "Save Anyway writes the values in this window over the file as it is now. "
-                                "Cancel leaves the file as it is.")
-                        .arg(quoted(path)),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, kApplicationTitle, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* saveAnyway = box.addButton(QObject::tr("Save &Anyway"), QMessageBox::AcceptRole);
+    QPushButton* ahead = box.addButton(goAhead, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == saveAnyway;
+    return box.clickedButton() == ahead;
+}
+
+QString valueText(const tovik::FormValues& values, tovik::FieldRef field)
+{
+    switch (field.kind) {
+    case tovik::FieldRef::Kind::Number: {
+        const std::string& text = values.*tovik::kNumberFields[field.index].text;
+        return text.empty() ? QObject::tr("nothing") : QString::fromStdString(text);
+    }
+    case tovik::FieldRef::Kind::Check:
+        return values.*tovik::kCheckFields[field.index].ticked ? QObject::tr("ticked") : QObject::tr("clear");
+    case tovik::FieldRef::Kind::Bottle:
+        if (const tovik::BottleChoice choice = values.cboBottle[field.index])
+            return QString::fromUtf8(tovik::kBottleEntries[std::size_t(*choice)].data(),
+                                     qsizetype(tovik::kBottleEntries[std::size_t(*choice)].size()));
+        return QObject::tr("no choice");
+    }
+    return {};
+}
+
+} // namespace
+
+QString describeOtherChanges(const tovik::SavestateResult& result, const QStringList& labels,
+                             const tovik::FormValues& window)
+{
+    QString text = QObject::tr("%1 has been changed by another program since it was loaded (the emulator may have "
+                               "saved over it).")
+                       .arg(quoted(result.path))
+        + QStringLiteral("\n\n");
+    if (result.otherChanges.empty()) {
+        text += QObject::tr("It changed only values that this window does not show.");
+    } else {
+        const std::size_t shown = result.otherChanges.size() > kOtherChangesShown + 1 ? kOtherChangesShown
+                                                                                       : result.otherChanges.size();
+        QStringList lines;
+        for (std::size_t i = 0; i < shown; ++i) {
+            const tovik::FieldRef field = result.otherChanges[i];
+            lines << QObject::tr("%1: %2 in the window, %3 in the file")
+                         .arg(labels.value(qsizetype(i)), valueText(window, field), valueText(result.fileValues, field));
+        }
+        if (shown < result.otherChanges.size())
+            lines << QObject::tr("and %1 more").arg(result.otherChanges.size() - shown);
+        text += lines.join(QLatin1Char('\n'));
+    }
+    return text
+        + QStringLiteral("\n\n")
+        + QObject::tr("Save Anyway saves only what you changed in this window, and keeps every other value as the "
+                      "file holds it now. Cancel leaves the file as it is.");
+}
+
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::SavestateResult& result, const QStringList& labels,
+                             const tovik::FormValues& window)
+{
+    return askToGoAhead(parent, describeOtherChanges(result, labels, window), QObject::tr("Save &Anyway"));
+}
+
+bool askLoadNotInPlay(QWidget* parent, const QString& path)
+{
+    return askToGoAhead(parent,
+                        QObject::tr("%1 does not look like a game of A Link to the Past in play: it may be a "
+                                    "savestate of another game, and a save would then write into that game's "
+                                    "memory.\n\nLoad it anyway?")
+                            .arg(quoted(path)),
+                        QObject::tr("&Load Anyway"));
 }
 
 QString describeSlot(const tovik::Slot& slot)
@@ -183,9 +251,13 @@ QString describeFailure(FileCommand command, const tovik::SavestateResult& resul
 {
     const QString action =
         command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
+    // Another program changed the file's size: "Nothing was changed" would
+    // not be true of the file, though Tovik wrote nothing.
+    const bool sizeChangedByOther = command == FileCommand::Save && result.problem == tovik::SavestateProblem::SizeChanged;
     const QString consequence = result.fileMayHaveChanged
         ? QObject::tr("Part of the file may have been changed; the window still shows the values before the save.")
-        : QObject::tr("Nothing was changed.");
+        : sizeChangedByOther ? QObject::tr("Tovik wrote nothing to it.")
+                             : QObject::tr("Nothing was changed.");
     return action + QStringLiteral("\n\n") + describeProblem(command, result, field) + QStringLiteral("\n\n")
         + consequence;
 }

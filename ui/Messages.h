@@ -5,13 +5,16 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 class QWidget;
 
 namespace tovik {
+struct FormValues;
 struct SavestateResult;
 struct Slot;
 }
@@ -37,9 +40,22 @@ void showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon);
 // "Loaded." or "Saved!".
 void showDone(QWidget* parent, FileCommand command);
 
+// At most this many of another program's changes are named, one a line.
+inline constexpr std::size_t kOtherChangesShown = 8;
+
 // Asks whether to save over a file that another program changed since it was
-// loaded. Cancel is the default and Escape gives it; true means save anyway.
-bool askSaveOverOtherChanges(QWidget* parent, const QString& path);
+// loaded (a ChangedSinceLoaded result), naming what it changed: `labels`
+// holds the label of each of result.otherChanges, and `window` what the
+// window shows. Cancel is the default and Escape gives it; true means save
+// anyway.
+QString describeOtherChanges(const tovik::SavestateResult& result, const QStringList& labels,
+                             const tovik::FormValues& window);
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::SavestateResult& result, const QStringList& labels,
+                             const tovik::FormValues& window);
+
+// Asks whether to load a savestate that does not look like a game in play.
+// Cancel is the default and Escape gives it; true means load anyway.
+bool askLoadNotInPlay(QWidget* parent, const QString& path);
 
 // A saved game as the slot question lists it: "File 2 - 10½ hearts, 1 rupee".
 QString describeSlot(const tovik::Slot& slot);

@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <random>
 
 namespace tovik {
@@ -220,13 +222,16 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
     ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
     EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), slotStart(0)), game(101, 24, 10));
 
-    // The game saved file 2 itself.
+    // The user changes the money again, and the game saves file 2 itself.
+    values.txtMoney = "6";
     const Bytes sameSlotSaved = test::batterySave({game(101, 24, 10), game(250, 80, 25), std::nullopt});
     test::writeFile(path, sameSlotSaved);
     EXPECT_EQ(SaveSavestate(path, values, loaded).problem, SavestateProblem::ChangedSinceLoaded);
     EXPECT_EQ(test::readFile(path), sameSlotSaved);
+    // Saving anyway writes the money the user changed, and keeps the arrows
+    // that the game saved.
     ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
-    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), mirrorStart(1)), game(5, 80, 20));
+    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), mirrorStart(1)), game(6, 80, 25));
 
     // File 2 erased: nothing left to save into, even when told to save anyway.
     const Bytes erased = test::batterySave({game(101, 24, 10), std::nullopt, std::nullopt});
@@ -234,6 +239,272 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
     EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
               SavestateProblem::SlotNotInUse);
     EXPECT_EQ(test::readFile(path), erased);
+}
+
+// The game at power-on, as its code does it: a slot's in-use word that is
+// not 0x55AA becomes 0 (not the mirror's, and the checksum is not mended);
+// then a slot that fails is replaced by its mirror when that passes, and
+// both are erased when both fail. Returns the copy of the slot that the
+// file-select screen shows, or nothing for an empty file.
+std::optional<Bytes> gameAtPowerOn(Bytes file, int slot)
+{
+    const std::size_t start = slotStart(slot);
+    if (file[start + 0x3E5] != 0xAA || file[start + 0x3E6] != 0x55) {
+        file[start + 0x3E5] = 0;
+        file[start + 0x3E6] = 0;
+    }
+    Bytes copy(file.begin() + static_cast<std::ptrdiff_t>(start), file.begin() + static_cast<std::ptrdiff_t>(start + 0x500));
+    if (!test::slotPasses(file, start)) {
+        if (!test::slotPasses(file, mirrorStart(slot)))
+            return std::nullopt;
+        copy.assign(file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot)),
+                    file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot) + 0x500));
+    }
+    if (copy[0x3E5] != 0xAA || copy[0x3E6] != 0x55)
+        return std::nullopt;
+    return copy;
+}
+
+// Slot and mirror in every state that matters, each with what the game
+// shows at power-on and so what Tovik must load, list and save.
+TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
+{
+    enum class SlotSum { Passes, PassesOnceCleared, Fails };
+    enum class Shows { SlotsGame, MirrorsGame, Empty };
+    struct Case {
+        const char* name;
+        std::uint16_t inUse;
+        SlotSum sum;
+        bool mirrorPasses;
+        Shows shows;
+    };
+    const Case cases[] = {
+        {"marked, passes", 0x55AA, SlotSum::Passes, true, Shows::SlotsGame},
+        {"marked, passes, mirror fails", 0x55AA, SlotSum::Passes, false, Shows::SlotsGame},
+        {"marked, fails", 0x55AA, SlotSum::Fails, true, Shows::MirrorsGame},
+        {"marked, both fail", 0x55AA, SlotSum::Fails, false, Shows::Empty},
+        {"cleared, passes", 0x0000, SlotSum::Passes, true, Shows::Empty},
+        {"cleared, fails", 0x0000, SlotSum::Fails, true, Shows::MirrorsGame},
+        {"stray, passes as it stands", 0x0001, SlotSum::Passes, true, Shows::MirrorsGame},
+        {"stray, passes as it stands, mirror fails", 0x0001, SlotSum::Passes, false, Shows::Empty},
+        {"stray, passes once cleared", 0x0001, SlotSum::PassesOnceCleared, true, Shows::Empty},
+        {"stray, fails either way", 0x0001, SlotSum::Fails, true, Shows::MirrorsGame},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // File 1 holds the game in its slot and an older game in its mirror;
+        // file 2 a game of its own, so that the file is a battery save
+        // whatever file 1 holds.
+        Bytes file = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+        const FieldBytes older = game(50, 16, 5);
+        std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0) + 0x340));
+        test::fixChecksum(file, mirrorStart(0));
+        if (!row.mirrorPasses)
+            breakCopy(file, mirrorStart(0));
+        file[slotStart(0) + 0x3E5] = static_cast<std::uint8_t>(row.inUse & 0xFF);
+        file[slotStart(0) + 0x3E6] = static_cast<std::uint8_t>(row.inUse >> 8);
+        if (row.sum == SlotSum::Passes) {
+            test::fixChecksum(file, slotStart(0));
+        } else {
+            Bytes cleared = file;
+            cleared[slotStart(0) + 0x3E5] = 0;
+            cleared[slotStart(0) + 0x3E6] = 0;
+            test::fixChecksum(cleared, slotStart(0));
+            std::copy_n(cleared.begin() + static_cast<std::ptrdiff_t>(slotStart(0) + 0x4FE), 2,
+                        file.begin() + static_cast<std::ptrdiff_t>(slotStart(0) + 0x4FE));
+            if (row.sum == SlotSum::Fails)
+                breakCopy(file, slotStart(0));
+        }
+        ASSERT_EQ(test::slotPasses(file, slotStart(0)), row.sum == SlotSum::Passes);
+        const std::optional<Bytes> shown = gameAtPowerOn(file, 0);
+        ASSERT_EQ(shown.has_value(), row.shows != Shows::Empty); // the table agrees with the game's steps
+
+        const std::vector<Slot> slots = slotsOf(file);
+        if (row.shows == Shows::Empty) {
+            EXPECT_EQ(slots, (std::vector<Slot>{{2, 200, 80}}));
+            FormValues values;
+            EXPECT_EQ(LoadSavestate(path, 1, values, loaded).problem, SavestateProblem::SlotNotInUse);
+
+            // Nor is a game that was loaded before saved into it.
+            Bytes earlier = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+            values = load(earlier, 1);
+            test::writeFile(path, file);
+            values.txtArrows = "11";
+            EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
+                      SavestateProblem::SlotNotInUse);
+            EXPECT_EQ(test::readFile(path), file);
+            continue;
+        }
+        const int money = row.shows == Shows::SlotsGame ? 100 : 50;
+        EXPECT_EQ(slots, (std::vector<Slot>{{1, money, std::uint8_t(row.shows == Shows::SlotsGame ? 24 : 16)},
+                                            {2, 200, 80}}));
+        FormValues values = load(file, 1);
+        EXPECT_EQ(values.txtMoney, std::to_string(money));
+
+        // The save is what the game shows, with the edit, in both copies.
+        values.txtArrows = "11";
+        ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+        const Bytes after = test::readFile(path);
+        Bytes expected = *shown;
+        expected[0x340 + (65419 - 65364)] = 11;
+        Bytes expectedFile = after;
+        std::copy(expected.begin(), expected.end(), expectedFile.begin());
+        test::fixChecksum(expectedFile, 0);
+        expected.assign(expectedFile.begin(), expectedFile.begin() + 0x500);
+        EXPECT_EQ(gameAtPowerOn(after, 0), expected);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0))));
+        for (std::size_t offset = 0; offset < after.size(); ++offset) {
+            if (offset >= 0x500 && (offset < mirrorStart(0) || offset >= mirrorStart(0) + 0x500)) {
+                ASSERT_EQ(after[offset], file[offset]) << "offset " << offset;
+            }
+        }
+    }
+}
+
+// The game's Copy File copies only the slot, so a mirror can hold an older
+// game; a save makes it the saved slot again, as the game's own save does.
+TEST_F(BatterySaves, TheMirrorBecomesTheSavedSlot)
+{
+    Bytes before = test::batterySave({game(100, 24, 10), std::nullopt, std::nullopt});
+    for (std::size_t offset = 0; offset < 0x340; offset += 3)
+        before[mirrorStart(0) + offset] ^= 0x21;
+    const FieldBytes older = game(7, 16, 3);
+    std::copy(older.begin(), older.end(), before.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0) + 0x340));
+    test::fixChecksum(before, mirrorStart(0));
+
+    FormValues values = load(before, 1);
+    values.txtArrows = "11";
+    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    const Bytes after = test::readFile(path);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 0x500, after.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0))));
+    EXPECT_TRUE(test::slotPasses(after, slotStart(0)));
+    EXPECT_EQ(fieldBytesOfCopy(after, slotStart(0)), game(100, 24, 11));
+}
+
+// A file layer that can fail writes, and that checks after every write the
+// rule that keeps a game safe if the machine stopped there: the writes since
+// the last sync touch one copy at most, and the other copy passes and holds
+// either the game before the save or the game after it.
+struct CopyWatch {
+    int slot = 0;
+    Bytes oldCopy;
+    Bytes newCopy;
+    int writes = 0;
+    int failFrom = 0; // the first write that fails; 0: none
+    bool failOnlyOne = false;
+    std::vector<std::size_t> touchedSinceSync;
+    std::vector<std::string> broken;
+
+    void check(int fd)
+    {
+        Bytes file(test::kBatterySaveSize);
+        if (::pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
+            broken.push_back("cannot read back");
+            return;
+        }
+        if (touchedSinceSync.size() > 1)
+            broken.push_back("write " + std::to_string(writes) + ": both copies unsynced");
+        bool oneSafe = false;
+        for (std::size_t copy : {slotStart(slot), mirrorStart(slot)}) {
+            if (std::find(touchedSinceSync.begin(), touchedSinceSync.end(), copy) != touchedSinceSync.end())
+                continue;
+            const Bytes bytes(file.begin() + static_cast<std::ptrdiff_t>(copy),
+                              file.begin() + static_cast<std::ptrdiff_t>(copy + 0x500));
+            oneSafe = oneSafe || (test::slotPasses(file, copy) && (bytes == oldCopy || bytes == newCopy));
+        }
+        if (!oneSafe)
+            broken.push_back("write " + std::to_string(writes) + ": no copy is safe");
+    }
+};
+CopyWatch g_watch;
+
+ssize_t watchedPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
+{
+    ++g_watch.writes;
+    if (g_watch.failFrom != 0 && g_watch.writes >= g_watch.failFrom
+        && (!g_watch.failOnlyOne || g_watch.writes == g_watch.failFrom)) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t written = ::pwrite(fd, buffer, count, offset);
+    const auto first = static_cast<std::size_t>(offset);
+    for (std::size_t copy : {slotStart(g_watch.slot), mirrorStart(g_watch.slot)}) {
+        const bool touches = written > 0 && first < copy + 0x500 && first + static_cast<std::size_t>(written) > copy;
+        if (touches && std::find(g_watch.touchedSinceSync.begin(), g_watch.touchedSinceSync.end(), copy)
+                == g_watch.touchedSinceSync.end())
+            g_watch.touchedSinceSync.push_back(copy);
+    }
+    g_watch.check(fd);
+    return written;
+}
+
+int watchedSync(int fd)
+{
+    g_watch.touchedSinceSync.clear();
+    return ::fsync(fd);
+}
+
+TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
+{
+    struct Start {
+        const char* name;
+        void (*damage)(Bytes&);
+    };
+    const Start starts[] = {
+        {"both copies pass", [](Bytes&) {}},
+        {"the mirror fails", [](Bytes& file) { breakCopy(file, mirrorStart(1)); }},
+        {"the slot fails", [](Bytes& file) { breakCopy(file, slotStart(1)); }},
+        {"the mirror holds an older game",
+         [](Bytes& file) {
+             file[mirrorStart(1) + 0x340 + (65419 - 65364)] = 3;
+             file[mirrorStart(1) + 0x20] ^= 0x44;
+             test::fixChecksum(file, mirrorStart(1));
+         }},
+    };
+    FileIo io;
+    io.pwrite = watchedPwrite;
+    io.fsync = watchedSync;
+    for (const Start& start : starts) {
+        for (bool failOnlyOne : {false, true}) {
+            for (int failFrom = 1;; ++failFrom) {
+                SCOPED_TRACE(std::string(start.name) + (failOnlyOne ? ", one write fails: " : ", writes fail from: ")
+                             + std::to_string(failFrom));
+                Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+                start.damage(before);
+                FormValues values = load(before, 2);
+                values.txtMoney = "5";
+                values.chkCape = true;
+
+                g_watch = CopyWatch{};
+                g_watch.slot = 1;
+                const std::size_t used = test::slotPasses(before, slotStart(1)) ? slotStart(1) : mirrorStart(1);
+                g_watch.oldCopy.assign(before.begin() + static_cast<std::ptrdiff_t>(used),
+                                       before.begin() + static_cast<std::ptrdiff_t>(used + 0x500));
+                Bytes expected = before;
+                expected[used + 0x340 + (65396 - 65364)] = 5;
+                expected[used + 0x340 + (65397 - 65364)] = 0;
+                expected[used + 0x340 + (65382 - 65364)] = 1;
+                test::fixChecksum(expected, used);
+                g_watch.newCopy.assign(expected.begin() + static_cast<std::ptrdiff_t>(used),
+                                       expected.begin() + static_cast<std::ptrdiff_t>(used + 0x500));
+                g_watch.failFrom = failFrom;
+                g_watch.failOnlyOne = failOnlyOne;
+
+                const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+                EXPECT_EQ(g_watch.broken, std::vector<std::string>{});
+                if (result.ok()) {
+                    EXPECT_LT(g_watch.writes, failFrom); // every write was tried and none failed
+                    break;
+                }
+                EXPECT_EQ(result.problem, SavestateProblem::CannotWrite) << result;
+                // When putting back works, the file is as it was.
+                if (failOnlyOne) {
+                    EXPECT_EQ(test::readFile(path), before);
+                    EXPECT_FALSE(result.fileMayHaveChanged);
+                }
+            }
+        }
+    }
 }
 
 int g_pwrites = 0;
@@ -283,11 +554,11 @@ TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
     EXPECT_EQ(result.problem, SavestateProblem::CannotSync) << result;
     EXPECT_TRUE(result.fileMayHaveChanged);
 
-    // Both copies' fields and checksums again, whether they change or not.
+    // Both copies whole again, whether they change or not.
     g_failSync = false;
     g_bytesWritten = 0;
     ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
-    EXPECT_EQ(g_bytesWritten, 2 * (kFieldByteCount + 2));
+    EXPECT_EQ(g_bytesWritten, 2 * 0x500u);
     const Bytes after = test::readFile(path);
     EXPECT_EQ(fieldBytesOfCopy(after, slotStart(1)), game(5, 80, 20));
     EXPECT_TRUE(test::slotPasses(after, slotStart(1)) && test::slotPasses(after, mirrorStart(1)));

@@ -182,7 +182,8 @@ TEST_F(Load, RemembersWhichFileItRead)
 
 TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
 {
-    // A file that ends at the last field is long enough.
+    // A file that ends at the last field is long enough, though too short to
+    // hold the in-use word of a game in play.
     Bytes exact = test::savestateBytes(kLastFieldPosition);
     byteAt(exact, 65423) = 1;
     byteAt(exact, 65396) = 0x2A;
@@ -191,10 +192,59 @@ TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
     test::writeFile(path, exact);
     FormValues values;
     LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
     EXPECT_TRUE(values.chkHalfMagic);
     EXPECT_EQ(values.txtMoney, "42");
     EXPECT_EQ(test::readFile(path), exact);
+}
+
+// Every savestate of the game made while playing holds its in-use word
+// 0x55AA at $7EF3E5; one without it holds another game, or none yet.
+TEST_F(Load, ASavestateWithoutAGameInPlayLoadsOnlyWhenTold)
+{
+    const std::size_t word = test::kInPlayOffset;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::uint8_t low;
+        std::uint8_t high;
+        bool inPlay;
+    };
+    const Case cases[] = {
+        {"in play", test::kSavestateSize, 0xAA, 0x55, true},
+        {"ends just after the word", word + 2, 0xAA, 0x55, true},
+        {"word cleared", test::kSavestateSize, 0x00, 0x00, false},
+        {"word's bytes swapped", test::kSavestateSize, 0x55, 0xAA, false},
+        {"ends inside the word", word + 1, 0xAA, 0x55, false},
+        {"ends at the last field", kLastFieldPosition, 0, 0, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bytes bytes = test::savestateBytes(row.size);
+        byteAt(bytes, 65382) = 1;
+        if (word < row.size)
+            bytes[word] = row.low;
+        if (word + 1 < row.size)
+            bytes[word + 1] = row.high;
+        const std::string path = folder.file("state.zst");
+        test::writeFile(path, bytes);
+
+        FormValues values;
+        values.txtMoney = "7";
+        LoadedFile loaded;
+        loaded.slot = 5;
+        const LoadedFile before = loaded;
+        const SavestateResult refused = LoadSavestate(path, 0, values, loaded);
+        EXPECT_EQ(refused.problem, row.inPlay ? SavestateProblem::None : SavestateProblem::NotInPlay) << refused;
+        if (!row.inPlay) {
+            EXPECT_EQ(values.txtMoney, "7");
+            EXPECT_EQ(loaded, before);
+        }
+        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
+        EXPECT_TRUE(values.chkCape);
+        EXPECT_EQ(loaded.inPlay, row.inPlay);
+        EXPECT_EQ(test::readFile(path), bytes);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,12 +75,25 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
     test::writeFile(path, emulators); // in place, as emulators do
     expectAsked();
 
-    // Saving anyway writes the window over the file as it is now: the cape,
-    // which the window did not show, is taken away like any cleared item.
+    // The question can name what the emulator changed, and what it holds.
+    const SavestateResult asked = SaveSavestate(path, values, loaded);
+    const auto arrows = FieldRef{FieldRef::Kind::Number, 2};
+    const auto cape = FieldRef{FieldRef::Kind::Check, 19};
+    ASSERT_EQ(kNumberFields[arrows.index].text, &FormValues::txtArrows);
+    ASSERT_EQ(kCheckFields[cape.index].ticked, &FormValues::chkCape);
+    EXPECT_EQ(asked.otherChanges, (std::vector<FieldRef>{arrows, cape}));
+    EXPECT_EQ(asked.fileValues.txtArrows, "99");
+    EXPECT_TRUE(asked.fileValues.chkCape);
+
+    // Saving anyway writes what the user changed, the money, and keeps the
+    // emulator's arrows and cape; the window then shows them.
     ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
-    Bytes expected = withTheWindowsValues(emulators);
-    byteAt(expected, 65382) = 0;
+    Bytes expected = emulators;
+    byteAt(expected, 65396) = 0xF4; // 500, low byte first
+    byteAt(expected, 65397) = 0x01;
     EXPECT_EQ(test::readFile(path), expected);
+    EXPECT_EQ(values.txtArrows, "99");
+    EXPECT_TRUE(values.chkCape);
 
     // The save is now what was loaded: the next one does not ask.
     values.txtArrows = "31";
@@ -88,16 +102,70 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
     EXPECT_EQ(test::readFile(path), expected);
 }
 
-TEST_F(OtherPrograms, AnotherFileRenamedOverThePathIsNotWrittenWithoutAsking)
+// Save Anyway goes by what the user changed in the window since the load,
+// control by control; everything else keeps what the other program saved.
+TEST_F(OtherPrograms, SaveAnywayWritesOnlyWhatTheUserChanged)
+{
+    FieldBytes fieldBytes{};
+    byteAt(fieldBytes, 65419) = 30;   // arrows
+    byteAt(fieldBytes, 65386) = 1;    // flippers
+    byteAt(fieldBytes, 65421) = 0x02; // and their swim
+    byteAt(fieldBytes, 65376) = 1;    // shovel
+    test::writeFile(path, test::savestateWith(fieldBytes));
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+
+    values.txtArrows = "40";    // also changed by the emulator: the user's wins
+    values.chkHookshot = true;
+    values.chkFlippers = false; // takes the flippers and their swim
+    values.chkFlute = true;     // the shared byte follows the changed box
+    values.cboBottle[1] = 5;    // a bee
+
+    FieldBytes emulators = fieldBytes;
+    byteAt(emulators, 65419) = 77;
+    byteAt(emulators, 65396) = 0xD2; // 1234 rupees
+    byteAt(emulators, 65397) = 0x04;
+    byteAt(emulators, 65385) = 1;    // the boots
+    byteAt(emulators, 65421) |= 0x04; // and their dash
+    byteAt(emulators, 65392) = 3;    // bottle 1: life medicine
+    const Bytes emulatorsFile = test::savestateWith(emulators);
+    test::writeFile(path, emulatorsFile);
+    ASSERT_EQ(SaveSavestate(path, values, loaded).problem, SavestateProblem::ChangedSinceLoaded);
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
+
+    FieldBytes expected = emulators;
+    byteAt(expected, 65419) = 40;
+    byteAt(expected, 65366) = 1;     // hookshot
+    byteAt(expected, 65386) = 0;     // no flippers
+    byteAt(expected, 65421) = 0x04;  // no swim, the emulator's dash kept
+    byteAt(expected, 65376) = 2;     // flute
+    byteAt(expected, 65393) = 7;     // bee
+    EXPECT_EQ(test::readFile(path), test::savestateWith(expected));
+    // The window shows what was saved: the emulator's values beside the user's.
+    EXPECT_EQ(values.txtMoney, "1234");
+    EXPECT_EQ(values.txtArrows, "40");
+    EXPECT_TRUE(values.chkShoes);
+    EXPECT_EQ(values.cboBottle[0], 1);
+}
+
+// A program that saves through a temporary file renamed over the old one
+// leaves another file at the path; it is asked about only when it holds
+// other values.
+TEST_F(OtherPrograms, AnotherFileRenamedOverThePathIsAskedAboutOnlyWhenItsValuesDiffer)
 {
     const std::string other = folder.file("other.zst");
-    test::writeFile(other, original); // the same bytes, but another file
+    Bytes sameGame = original;
+    byteAt(sameGame, 2000) ^= 0xFF; // the rest of the emulator's state moved on
+    test::writeFile(other, sameGame);
     fs::rename(other, path);
-    expectAsked();
-
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
-    EXPECT_EQ(test::readFile(path), withTheWindowsValues(original));
     ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    EXPECT_EQ(test::readFile(path), withTheWindowsValues(sameGame));
+
+    Bytes otherGame = original;
+    byteAt(otherGame, 65419) = 12;
+    test::writeFile(other, otherGame);
+    fs::rename(other, path);
+    values.txtMoney = "501";
+    expectAsked();
 }
 
 TEST_F(OtherPrograms, ChangesOutsideTheFieldBytesNeedNoQuestion)
@@ -153,6 +221,10 @@ protected:
     void SetUp() override
     {
         OtherPrograms::SetUp();
+        // The other program has the file open, so no write lease holds its
+        // changes back until the save is done.
+        m_otherProgramsFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(m_otherProgramsFile, 0);
         g_path = path;
         g_pwrites = 0;
         values.chkBow = true; // three stretches to write: bow, money, arrows
@@ -175,7 +247,10 @@ protected:
         return result;
     }
 
+    void TearDown() override { ::close(m_otherProgramsFile); }
+
     FileIo io;
+    int m_otherProgramsFile = -1;
 };
 
 TEST_F(SizeChanges, TruncatedAfterReadingIsNotWritten)
@@ -192,7 +267,7 @@ TEST_F(SizeChanges, TruncatedBetweenWritesIsNotExtendedAndIsPutBack)
     const off_t cut = static_cast<off_t>(fileOffset(65380)); // after the bow, before the money
     const SavestateResult result = saveWhileResizing(cut);
     EXPECT_EQ(g_pwrites, 2); // the bow, then the bow put back
-    EXPECT_FALSE(result.fileMayHaveChanged);
+    EXPECT_TRUE(result.fileMayHaveChanged); // not by Tovik, but by the other program
     EXPECT_EQ(test::readFile(path), Bytes(original.begin(), original.begin() + cut));
 }
 
@@ -201,7 +276,7 @@ TEST_F(SizeChanges, GrownBetweenWritesIsReported)
     io.pread = ::pread;
     const auto longer = static_cast<off_t>(original.size() + 4096);
     const SavestateResult result = saveWhileResizing(longer);
-    EXPECT_FALSE(result.fileMayHaveChanged);
+    EXPECT_TRUE(result.fileMayHaveChanged);
     Bytes expected = original;
     expected.resize(static_cast<std::size_t>(longer), 0);
     EXPECT_EQ(test::readFile(path), expected);

@@ -11,8 +11,8 @@ std::ostream& operator<<(std::ostream& out, const SavestateResult& result)
 {
     static const char* const kNames[] = {
         "None",        "CannotOpen",         "IsAFolder",   "NotARegularFile", "UnknownKind",
-        "TooShort",    "CannotRead",         "SlotNotInUse", "ChangedSinceLoaded", "SizeChanged",
-        "CannotWrite", "CannotSync",         "ValueOutOfRange",
+        "TooShort",    "CannotRead",         "SlotNotInUse", "NotInPlay", "ChangedSinceLoaded", "SizeChanged",
+        "ChangedDuringSave", "CannotWrite", "CannotSync", "ValueOutOfRange",
     };
     out << kNames[static_cast<int>(result.problem)] << " \"" << result.path << '"';
     if (!result.field.empty())
@@ -67,6 +67,12 @@ Bytes savestateBytes(std::size_t size)
     Bytes bytes = patternBytes(size);
     const Bytes start = savestateStart();
     std::copy_n(start.begin(), std::min(start.size(), size), bytes.begin());
+    // A game in play: its in-use word at $7EF3E5, which ZSNES keeps at offset
+    // 0xC13 + 0xF3E5.
+    if (size >= kInPlayOffset + 2) {
+        bytes[kInPlayOffset] = 0xAA;
+        bytes[kInPlayOffset + 1] = 0x55;
+    }
     return bytes;
 }
 

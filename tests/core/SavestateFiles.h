@@ -48,7 +48,13 @@ Bytes patternBytes(std::size_t size = kSavestateSize);
 // text ("143", "0.6"...), the byte 0x1A and a version byte.
 Bytes savestateStart(const std::string& version = "143");
 
-// The pattern, starting as a ZSNES savestate.
+// Where a ZSNES savestate holds the game's in-use word 0x55AA, low byte first,
+// while a game is in play: work memory starts at offset 0xC13, and the word
+// is at $7EF3E5.
+inline constexpr std::size_t kInPlayOffset = 0xC13 + 0xF3E5;
+
+// The pattern, starting as a ZSNES savestate of a game in play (when it is
+// long enough to hold the in-use word).
 Bytes savestateBytes(std::size_t size = kSavestateSize);
 
 // A savestate of the pattern whose field bytes are `fieldBytes`.

@@ -31,4 +31,5 @@ write_sample_savestate() {
     poke "$1" 65387 1                                  # Moon Pearl
     poke "$1" 65408 160                                # max life
     poke "$1" 65392 3; poke "$1" 65393 6; poke "$1" 65394 2 # bottles: Life Medicine, Faerie, Empty
+    poke "$1" 65529 170; poke "$1" 65530 85            # the game's in-use word, 0x55AA: a game in play
 }

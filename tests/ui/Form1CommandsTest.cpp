@@ -100,13 +100,14 @@ ModalAnswerer::Answer answerSlotQuestion(SlotQuestion& seen, QList<Qt::Key> keys
 
 QString entry(int number) { return QString::fromUtf8(tovik::kBottleEntries[std::size_t(number)].data()); }
 
-// What Save asks when another program has changed the file since it was loaded.
-QString changedFileQuestion(const QString& path)
+// What Save asks when another program has changed the file since it was
+// loaded: `changes` names what it changed, one a line.
+QString changedFileQuestion(const QString& path, const QStringList& changes)
 {
     return QStringLiteral("\"%1\" has been changed by another program since it was loaded (the emulator may have "
-                          "saved over it).\n\nSave Anyway writes the values in this window over the file as it is "
-                          "now. Cancel leaves the file as it is.")
-        .arg(path);
+                          "saved over it).\n\n%2\n\nSave Anyway saves only what you changed in this window, and "
+                          "keeps every other value as the file holds it now. Cancel leaves the file as it is.")
+        .arg(path, changes.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -125,8 +126,8 @@ private slots:
     void editAndSave();
     void saveButtonAndMenuDoTheSame();
     void saveBeforeAnyLoadDoesNothing();
-    void saveAsksWhenAnotherProgramChangedTheFile_data();
     void saveAsksWhenAnotherProgramChangedTheFile();
+    void saveOverTheSameGameInAnotherFileDoesNotAsk();
     void loadStartsAfresh_data();
     void loadStartsAfresh();
     void shoesAndFlippersKeepTheirAbilityBits_data();
@@ -379,51 +380,26 @@ void Form1CommandsTest::saveBeforeAnyLoadDoesNothing()
     QCOMPARE(field("txtMoney")->text(), QStringLiteral("5"));
 }
 
-void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile_data()
-{
-    QTest::addColumn<QByteArray>("changed");  // what the other program leaves at the path
-    QTest::addColumn<bool>("renamedOver");    // written to a file of its own, then renamed over the path
-    QTest::addColumn<QByteArray>("expected"); // after Save Anyway: the window's values over `changed`
-
-    // The game saved later on: more money, fewer arrows, the bow lost, the
-    // hammer found, another bottle filled, and a byte the window does not show.
-    const QByteArray later = withBytes(playerSavestate(), {
-        {65396, 0xF4}, {65397, 0x01}, {65419, 3}, {65364, 0}, {65375, 1}, {65393, 3}, {65398, 0x55},
-    });
-    QTest::newRow("field bytes rewritten in place")
-        << later << false
-        << withBytes(later, {
-               {65396, 0xE7}, {65397, 0x03}, // money 999, as the window shows
-               {65419, 45},                  // arrows, as typed
-               {65364, 4},                   // silver bow ticked
-               {65375, 0},                   // hammer not ticked
-               {65393, 8},                   // Good Bee, as the window shows
-               {65382, 1},                   // magic cape, as ticked
-           });
-
-    // Another savestate with the same field bytes: only the file is new.
-    const QByteArray other = playerSavestate(300 * 1024);
-    QTest::newRow("another savestate renamed over it") << other << true << withBytes(other, {{65419, 45}, {65382, 1}});
-}
-
 void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile()
 {
-    QFETCH(QByteArray, changed);
-    QFETCH(bool, renamedOver);
-    QFETCH(QByteArray, expected);
-
     loadThroughMenu(m_path);
     typeInto("txtArrows", QStringLiteral("45"));
     toggle("chkCape");
     const tovik::FormValues edited = m_form->formValues();
 
-    if (renamedOver) {
-        const QString written = m_folder->filePath(QStringLiteral("link.zst.new"));
-        QVERIFY(writeFile(written, changed));
-        QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(m_path).constData()), 0);
-    } else {
-        QVERIFY(writeFile(m_path, changed));
-    }
+    // The game saved later on: fewer rupees and arrows, the bow lost, the
+    // hammer found, another bottle filled, and a byte the window does not show.
+    const QByteArray later = withBytes(playerSavestate(), {
+        {65396, 0xF4}, {65397, 0x01}, {65419, 3}, {65364, 0}, {65375, 1}, {65393, 3}, {65398, 0x55},
+    });
+    QVERIFY(writeFile(m_path, later));
+    const QString question = changedFileQuestion(m_path, {
+        QStringLiteral("Money: 999 in the window, 500 in the file"),
+        QStringLiteral("Arrows: 45 in the window, 3 in the file"),
+        QStringLiteral("silver bow: ticked in the window, clear in the file"),
+        QStringLiteral("hammer: clear in the window, ticked in the file"),
+        QStringLiteral("Bottle 2: Good Bee in the window, Life Medicine in the file"),
+    });
 
     // Escape, and Enter as Cancel is the default, leave everything as it was.
     m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Escape));
@@ -433,26 +409,34 @@ void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile()
 
     QCOMPARE(m_answerer->messages().size(), 3);
     for (qsizetype i : {1, 2}) {
-        const SeenMessage& question = m_answerer->messages()[i];
-        QCOMPARE(question.title, QStringLiteral("Tovik"));
-        QCOMPARE(question.icon, QMessageBox::Warning);
-        QCOMPARE(question.text, changedFileQuestion(m_path));
-        QCOMPARE(question.buttons, (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
-        QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
-        QCOMPARE(question.escapeButton, QStringLiteral("Cancel"));
+        const SeenMessage& seen = m_answerer->messages()[i];
+        QCOMPARE(seen.title, QStringLiteral("Tovik"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.text, question);
+        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(seen.escapeButton, QStringLiteral("Cancel"));
     }
-    QCOMPARE(readFile(m_path), changed);
+    QCOMPARE(readFile(m_path), later);
     QCOMPARE(m_form->formValues(), edited);
     QCOMPARE(m_form->filePath(), m_path);
 
+    // Save Anyway writes what the user changed, the arrows and the cape, and
+    // keeps what the game saved; the window then shows the file.
     m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Save Anyway")));
     m_answerer->then(ModalAnswerer::pressOk());
     QTest::mouseClick(saveButton(), Qt::LeftButton);
     QCOMPARE(m_answerer->messages().size(), 5);
-    QCOMPARE(m_answerer->messages()[3].text, changedFileQuestion(m_path));
+    QCOMPARE(m_answerer->messages()[3].text, question);
     QCOMPARE(m_answerer->messages()[4].text, QStringLiteral("Saved!"));
+    const QByteArray expected = withBytes(later, {{65419, 45}, {65382, 1}});
     QCOMPARE(readFile(m_path), expected);
-    QCOMPARE(m_form->formValues(), edited);
+    tovik::FormValues shown = edited;
+    shown.txtMoney = "500";
+    shown.chkBow = false;
+    shown.chkHammer = true;
+    shown.cboBottle[1] = 1;
+    QCOMPARE(m_form->formValues(), shown);
 
     // The file is now as this window saved it: the next save does not ask.
     typeInto("txtArrows", QStringLiteral("46"));
@@ -461,6 +445,25 @@ void Form1CommandsTest::saveAsksWhenAnotherProgramChangedTheFile()
     QCOMPARE(m_answerer->messages().size(), 6);
     QCOMPARE(m_answerer->messages()[5].text, QStringLiteral("Saved!"));
     QCOMPARE(readFile(m_path), withBytes(expected, {{65419, 46}}));
+}
+
+// A program that saves through a file of its own renamed over the path puts
+// another file there; holding the same game, it is saved without a question.
+void Form1CommandsTest::saveOverTheSameGameInAnotherFileDoesNotAsk()
+{
+    loadThroughMenu(m_path);
+    typeInto("txtArrows", QStringLiteral("45"));
+
+    const QByteArray other = withBytes(playerSavestate(300 * 1024), {{100, 0x12}});
+    const QString written = m_folder->filePath(QStringLiteral("link.zst.new"));
+    QVERIFY(writeFile(written, other));
+    QCOMPARE(std::rename(QFile::encodeName(written).constData(), QFile::encodeName(m_path).constData()), 0);
+
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages()[1].text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBytes(other, {{65419, 45}}));
 }
 
 void Form1CommandsTest::loadStartsAfresh_data()
@@ -959,15 +962,14 @@ void Form1CommandsTest::saveToAnErasedGameIsRefused()
     typeInto("txtArrows", QStringLiteral("45"));
     const tovik::FormValues edited = m_form->formValues();
 
+    // Nothing to ask about: there is no game left to save into.
     const QByteArray erased = toByteArray(tovik::test::batterySave({kFirstGame, std::nullopt, kThirdGame}));
     QVERIFY(writeFile(path, erased));
-    m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Save Anyway")));
     m_answerer->then(ModalAnswerer::pressOk());
     QTest::mouseClick(saveButton(), Qt::LeftButton);
 
-    QCOMPARE(m_answerer->messages().size(), 3);
-    QCOMPARE(m_answerer->messages()[1].text, changedFileQuestion(path));
-    const SeenMessage& message = m_answerer->messages()[2];
+    QCOMPARE(m_answerer->messages().size(), 2);
+    const SeenMessage& message = m_answerer->messages()[1];
     QCOMPARE(message.icon, QMessageBox::Warning);
     QCOMPARE(message.text, QStringLiteral("The file was not saved.\n\n\"%1\" no longer holds that saved game: another "
                                           "program has erased it.\n\nNothing was changed.")

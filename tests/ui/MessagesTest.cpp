@@ -19,12 +19,18 @@ namespace {
 constexpr char kPath[] = "/saves/Link 100%1/link.srm";
 const QString kQuoted = QStringLiteral("\"/saves/Link 100%1/link.srm\"");
 
-QString message(const QString& action, const QString& reason, bool mayHaveChanged)
+QString message(const QString& action, const QString& reason, const QString& consequence)
 {
-    return action + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n")
-        + (mayHaveChanged
-               ? QStringLiteral("Part of the file may have been changed; the window still shows the values before the save.")
-               : QStringLiteral("Nothing was changed."));
+    return action + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + consequence;
+}
+
+// The question before Save Anyway, naming `lines`.
+QString otherChangesQuestion(const QStringList& lines)
+{
+    return QStringLiteral("%1 has been changed by another program since it was loaded (the emulator may have saved "
+                          "over it).\n\n%2\n\nSave Anyway saves only what you changed in this window, and keeps every "
+                          "other value as the file holds it now. Cancel leaves the file as it is.")
+        .arg(kQuoted, lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -39,6 +45,9 @@ private slots:
     void failure();
     void savedGame_data();
     void savedGame();
+    void otherChanges_data();
+    void otherChanges();
+    void otherChangeValues();
 };
 
 void MessagesTest::failure_data()
@@ -76,6 +85,9 @@ void MessagesTest::failure_data()
                                       << "Cannot read " + f + ": Input/output error.";
     QTest::newRow("load: slot erased") << load << P::SlotNotInUse << 0 << quint64(0) << none << none << none << false
                                        << f + " no longer holds that saved game: another program has erased it.";
+    QTest::newRow("load: not a game in play")
+        << load << P::NotInPlay << 0 << quint64(0) << none << none << none << false
+        << f + " does not look like a game of A Link to the Past in play.";
     QTest::newRow("load: size changed")
         << load << P::SizeChanged << 0 << quint64(0) << none << none << none << false
         << "Cannot read " + f + ": another program changed its size while it was being read.";
@@ -93,6 +105,9 @@ void MessagesTest::failure_data()
     QTest::newRow("save: size changed while writing")
         << save << P::SizeChanged << 0 << quint64(0) << none << none << none << true
         << "Cannot save " + f + ": another program changed its size while it was being read or saved.";
+    QTest::newRow("save: changed during the save")
+        << save << P::ChangedDuringSave << 0 << quint64(0) << none << none << none << true
+        << "Cannot save " + f + ": another program changed it during the save, so it does not hold what Tovik wrote.";
     QTest::newRow("save: disk full, put back") << save << P::CannotWrite << ENOSPC << quint64(0) << none << none << none
                                                << false << "Cannot write " + f + ": No space left on device.";
     QTest::newRow("save: write failed, not put back") << save << P::CannotWrite << EIO << quint64(0) << none << none
@@ -144,7 +159,14 @@ void MessagesTest::failure()
     const SeenMessage& seen = answerer.messages().first();
     const QString action =
         command == FileCommand::Load ? QStringLiteral("The file was not loaded.") : QStringLiteral("The file was not saved.");
-    QCOMPARE(seen.text, message(action, reason, mayHaveChanged));
+    // A size that another program changed is a change to the file, though
+    // Tovik wrote nothing.
+    const QString consequence = mayHaveChanged
+        ? QStringLiteral("Part of the file may have been changed; the window still shows the values before the save.")
+        : command == FileCommand::Save && problem == tovik::SavestateProblem::SizeChanged
+        ? QStringLiteral("Tovik wrote nothing to it.")
+        : QStringLiteral("Nothing was changed.");
+    QCOMPARE(seen.text, message(action, reason, consequence));
     QCOMPARE(seen.title, QStringLiteral("Tovik"));
     QCOMPARE(seen.icon, mayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
     QVERIFY(seen.okOnly);
@@ -175,6 +197,71 @@ void MessagesTest::savedGame()
     QFETCH(int, maxLife);
     QFETCH(QString, shown);
     QCOMPARE(describeSlot(tovik::Slot{number, money, std::uint8_t(maxLife)}), shown);
+}
+
+// What the question before Save Anyway names: each value that another
+// program changed, then "and N more" past eight lines.
+void MessagesTest::otherChanges_data()
+{
+    QTest::addColumn<int>("changed"); // how many of the text fields, in order
+    QTest::addColumn<QStringList>("lines");
+    const auto line = [](int i) { return QStringLiteral("Label %1: %1 in the window, %2 in the file").arg(i).arg(i + 100); };
+    QStringList eight;
+    for (int i = 0; i < 8; ++i)
+        eight << line(i);
+    QTest::newRow("none shown") << 0 << QStringList{QStringLiteral("It changed only values that this window does not show.")};
+    QTest::newRow("one") << 1 << QStringList{line(0)};
+    QTest::newRow("eight") << 8 << eight;
+    // "and 1 more" would take the line that it saves.
+    QTest::newRow("nine") << 9 << (QStringList(eight) << QStringLiteral("Label 8: Empty in the window, Magic Medicine in the file"));
+    QTest::newRow("eight and 2 more") << 10 << (QStringList(eight) << QStringLiteral("and 2 more"));
+}
+
+void MessagesTest::otherChanges()
+{
+    QFETCH(int, changed);
+    QFETCH(QStringList, lines);
+
+    // Ten "fields": the eight text fields and two bottles.
+    tovik::SavestateResult result;
+    result.problem = tovik::SavestateProblem::ChangedSinceLoaded;
+    result.path = kPath;
+    tovik::FormValues window;
+    QStringList labels;
+    for (int i = 0; i < changed; ++i) {
+        const bool bottle = i >= int(tovik::kNumberFields.size());
+        const std::size_t index = bottle ? std::size_t(i) - tovik::kNumberFields.size() : std::size_t(i);
+        result.otherChanges.push_back({bottle ? tovik::FieldRef::Kind::Bottle : tovik::FieldRef::Kind::Number, index});
+        if (bottle) {
+            window.cboBottle[index] = i - 8;
+            result.fileValues.cboBottle[index] = i - 6;
+        } else {
+            window.*tovik::kNumberFields[index].text = std::to_string(i);
+            result.fileValues.*tovik::kNumberFields[index].text = std::to_string(i + 100);
+        }
+        labels << QStringLiteral("Label %1").arg(i);
+    }
+    QCOMPARE(describeOtherChanges(result, labels, window), otherChangesQuestion(lines));
+}
+
+// Each kind of control's value in words.
+void MessagesTest::otherChangeValues()
+{
+    tovik::SavestateResult result;
+    result.problem = tovik::SavestateProblem::ChangedSinceLoaded;
+    result.path = kPath;
+    result.otherChanges = {{tovik::FieldRef::Kind::Number, 0}, {tovik::FieldRef::Kind::Check, 0},
+                           {tovik::FieldRef::Kind::Bottle, 3}};
+    tovik::FormValues window;
+    window.txtMoney = "";
+    window.chkBow = true;
+    window.cboBottle[3] = 5;
+    result.fileValues.txtMoney = "-7";
+    QCOMPARE(describeOtherChanges(result, {QStringLiteral("Money"), QStringLiteral("silver bow"), QStringLiteral("Bottle 4")},
+                                  window),
+             otherChangesQuestion({QStringLiteral("Money: nothing in the window, -7 in the file"),
+                                   QStringLiteral("silver bow: ticked in the window, clear in the file"),
+                                   QStringLiteral("Bottle 4: Bee in the window, no choice in the file")}));
 }
 
 QTEST_MAIN(MessagesTest)
