@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -179,9 +182,128 @@ TEST_F(OtherPrograms, ChangesOutsideTheFieldBytesNeedNoQuestion)
     EXPECT_EQ(test::readFile(path), withTheWindowsValues(emulators));
 }
 
+std::string g_path;
+
+// A savestate that was loaded though it held no game in play saves without
+// a question, until another program puts a game in play there.
+TEST_F(OtherPrograms, ASavestateNotInPlayIsAskedAboutOnceItHoldsAGame)
+{
+    Bytes notInPlay = original;
+    notInPlay[test::kInPlayOffset] = 0;
+    test::writeFile(path, notInPlay);
+    ASSERT_EQ(LoadSavestate(path, 0, values, loaded).problem, SavestateProblem::NotInPlay);
+    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
+    values.txtMoney = "500";
+    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    EXPECT_EQ(test::readFile(path), withTheWindowsValues(notInPlay));
+
+    test::writeFile(path, original); // the same values, now in play
+    values.txtMoney = "501";
+    expectAsked();
+}
+
+// The file layer of a save during which another program, which has the file
+// open, writes its own byte into what the save writes after each sync.
+int g_otherProgramsFile = -1;
+std::uint64_t g_otherProgramWritesAt = 0;
+
+int syncThenOtherProgramWrites(int fd)
+{
+    const int result = ::fsync(fd);
+    const std::uint8_t byte = 0x77;
+    if (::pwrite(g_otherProgramsFile, &byte, 1, static_cast<off_t>(g_otherProgramWritesAt)) != 1)
+        return -1;
+    return result;
+}
+
+TEST_F(OtherPrograms, AChangeDuringTheSaveIsNeverReportedAsSaved)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::uint64_t writtenAt; // a byte the save writes
+        SavestateProblem nextSave;
+    };
+    const Case cases[] = {
+        // The next save asks before going over what the other program wrote.
+        {"savestate", original, fileOffset(65396), SavestateProblem::ChangedSinceLoaded},
+        // The other program broke the slot's checksum, so the game takes the
+        // mirror, which holds the save; the next save mends the slot.
+        {"battery save", test::batterySave({std::nullopt, FieldBytes{}, std::nullopt}), test::slotStart(1) + 0x340 + 32,
+         SavestateProblem::None},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(path, row.file);
+        const int slot = row.file.size() == test::kBatterySaveSize ? 2 : 0;
+        ASSERT_TRUE(LoadSavestate(path, slot, values, loaded).ok());
+        values.txtMoney = "500";
+
+        const int otherProgramsFile = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(otherProgramsFile, 0);
+        g_otherProgramsFile = otherProgramsFile;
+        g_otherProgramWritesAt = row.writtenAt;
+        FileIo io;
+        io.fsync = syncThenOtherProgramWrites;
+        const FormValues edited = values;
+        const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+        ::close(otherProgramsFile);
+        EXPECT_EQ(result.problem, SavestateProblem::ChangedDuringSave) << result;
+        EXPECT_TRUE(result.fileMayHaveChanged);
+        EXPECT_EQ(values, edited);
+
+        EXPECT_EQ(SaveSavestate(path, values, loaded).problem, row.nextSave);
+    }
+}
+
+// While a save runs, another program's open of the file for writing waits:
+// without waiting, it is refused as "would block".
+int g_openedDuringSave = -1; // the child's exit: 0 refused, 1 opened, 2 other error
+
+ssize_t writeWhileAnotherProgramOpens(int fd, const void* buffer, std::size_t count, off_t offset)
+{
+    if (g_openedDuringSave < 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int opened = ::open(g_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ::_exit(opened >= 0 ? 1 : errno == EWOULDBLOCK ? 0 : 2);
+        }
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            g_openedDuringSave = WEXITSTATUS(status);
+    }
+    return ::pwrite(fd, buffer, count, offset);
+}
+
+TEST_F(OtherPrograms, AnotherProgramsOpenForWritingWaitsForTheSave)
+{
+    {
+        const int probe = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        const bool leases = ::fcntl(probe, F_SETLEASE, F_WRLCK) == 0;
+        ::close(probe);
+        if (!leases)
+            GTEST_SKIP() << "this file system grants no write leases";
+    }
+    g_path = path;
+    g_openedDuringSave = -1;
+    FileIo io;
+    io.pwrite = writeWhileAnotherProgramOpens;
+    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
+    EXPECT_EQ(g_openedDuringSave, 0);
+
+    // The signal that told the save of that open did not end this program,
+    // and is back to its default afterwards.
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGIO, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    const int after = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(after, 0);
+    ::close(after);
+}
+
 // Another program truncating or growing the file in the middle of a save,
 // at a moment the file calls below choose.
-std::string g_path;
 off_t g_sizeToSet = -1;
 int g_pwrites = 0;
 

@@ -137,6 +137,7 @@ private slots:
     void refusedSaveChangesNothing();
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
+    void loadAsksAboutASavestateWithoutAGameInPlay();
     void cancelledDialogChangesNothing();
     void enterInAFieldDoesNotSave();
     void droppedFileLoads();
@@ -673,6 +674,57 @@ void Form1CommandsTest::failedLoadChangesNothing()
     QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
     QCOMPARE(readFile(m_path), withBytes(playerSavestate(), {{65419, 7}}));
     QCOMPARE(readFile(badPath), badFile);
+}
+
+// A savestate without the game's in-use word holds another game, or none in
+// play: the window asks before loading it.
+void Form1CommandsTest::loadAsksAboutASavestateWithoutAGameInPlay()
+{
+    loadThroughMenu(m_path);
+    typeInto("txtArrows", QStringLiteral("7"));
+    const tovik::FormValues before = m_form->formValues();
+
+    const QString otherGame = m_folder->filePath(QStringLiteral("other game.zst"));
+    QByteArray bytes = withBytes(playerSavestate(), {{65419, 42}});
+    bytes[qsizetype(tovik::test::kInPlayOffset)] = 0;
+    QVERIFY(writeFile(otherGame, bytes));
+    const QString question =
+        QStringLiteral("\"%1\" does not look like a game of A Link to the Past in play: it may be a savestate of "
+                       "another game, and a save would then write into that game's memory.\n\nLoad it anyway?")
+            .arg(otherGame);
+
+    // Escape, and Enter as Cancel is the default, load nothing.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        m_answerer->then(ModalAnswerer::chooseFile(otherGame));
+        m_answerer->then(ModalAnswerer::pressKey(key));
+        chooseMenu(Qt::Key_F, Qt::Key_L);
+        backToWindow();
+        const SeenMessage& seen = m_answerer->messages().last();
+        QCOMPARE(seen.text, question);
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("Load Anyway"), QStringLiteral("Cancel")}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(seen.escapeButton, QStringLiteral("Cancel"));
+        QCOMPARE(m_form->formValues(), before);
+        QCOMPARE(m_form->filePath(), m_path);
+    }
+    QCOMPARE(m_answerer->messages().size(), 3);
+
+    m_answerer->then(ModalAnswerer::chooseFile(otherGame));
+    m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Load Anyway")));
+    m_answerer->then(ModalAnswerer::pressOk());
+    chooseMenu(Qt::Key_F, Qt::Key_L);
+    backToWindow();
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Loaded."));
+    QCOMPARE(m_form->filePath(), otherGame);
+    QCOMPARE(field("txtArrows")->text(), QStringLiteral("42"));
+
+    // Once loaded, it saves like any other.
+    typeInto("txtArrows", QStringLiteral("43"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    chooseMenu(Qt::Key_F, Qt::Key_S);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(otherGame), withBytes(bytes, {{65419, 43}}));
 }
 
 void Form1CommandsTest::cancelledDialogChangesNothing()
