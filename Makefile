@@ -53,6 +53,7 @@ fuzz: test-fuzz
 bench: build
 	$(BUILD_DIR)/bench/savestate_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	    --benchmark_display_aggregates_only=true
+	$(BUILD_DIR)/bench/race_truncation 2000
 	scripts/bench-window $(BUILD_DIR)
 
 clean:

@@ -1,8 +1,10 @@
 // The cost of loading and saving a savestate and a battery save, each held
 // against the least I/O it must do: open; fstat (which file it is); for a
 // savestate a positioned read of its first bytes (is it a savestate?) and
-// one of the field bytes, for a battery save one read of the whole file; for
-// a save a positioned write and a sync; close.
+// one of the field bytes through the game's in-use word, for a battery save
+// one read of the whole file; for a save a positioned write and a sync (for
+// a battery save, one of each for either copy, so that one copy is whole at
+// every moment), and a read back of what was written; close.
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
@@ -59,17 +61,24 @@ void readIdentity(int fd)
     benchmark::DoNotOptimize(status);
 }
 
+// The field bytes and the game's in-use word after them.
+using FieldsThroughInUse = std::array<std::uint8_t, kInUsePosition + 2 - kFirstFieldPosition>;
+
+void readFields(int fd, FieldsThroughInUse& bytes)
+{
+    check(::pread(fd, bytes.data(), bytes.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(bytes.size()),
+          "read failed");
+}
+
 // What both floors must read: which file it is (device and inode, which a
 // save checks against the load), its first bytes (is it a savestate?) and
-// its field bytes.
-void readWhatEveryLoadNeeds(int fd, FieldBytes& fieldBytes)
+// its field bytes through the in-use word (is a game in play?).
+void readWhatEveryLoadNeeds(int fd, FieldsThroughInUse& bytes)
 {
     readIdentity(fd);
     std::array<char, kSavestateSignature.size()> start{};
     check(::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()), "read failed");
-    check(::pread(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition))
-              == static_cast<ssize_t>(fieldBytes.size()),
-          "read failed");
+    readFields(fd, bytes);
 }
 
 void loadRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
@@ -104,7 +113,7 @@ void BM_LoadSavestate(benchmark::State& state) { loadRepeatedly(state, Savestate
 void BM_LoadFloor(benchmark::State& state)
 {
     const SavestateFile file;
-    FieldBytes fieldBytes{};
+    FieldsThroughInUse fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
         readWhatEveryLoadNeeds(fd, fieldBytes);
@@ -118,13 +127,15 @@ void BM_SaveSavestate(benchmark::State& state) { saveRepeatedly(state, Savestate
 void BM_SaveFloor(benchmark::State& state)
 {
     const SavestateFile file;
-    FieldBytes fieldBytes{};
+    FieldsThroughInUse fieldBytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readWhatEveryLoadNeeds(fd, fieldBytes);
         fieldBytes[0] ^= 1;
-        check(::pwrite(fd, fieldBytes.data(), fieldBytes.size(), fileOffset(kFirstFieldPosition)) == ssize_t{fieldBytes.size()}, "write failed");
+        check(::pwrite(fd, fieldBytes.data(), kFieldByteCount, fileOffset(kFirstFieldPosition)) == ssize_t{kFieldByteCount},
+              "write failed");
         check(::fsync(fd) == 0, "sync failed");
+        readFields(fd, fieldBytes);
         ::close(fd);
     }
 }
@@ -147,9 +158,11 @@ void BM_LoadBatterySaveFloor(benchmark::State& state)
 
 void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, BatterySaveFile(), 2); }
 
-// ... and for a save: open, fstat, read it whole, one positioned write,
-// sync, close.
-void BM_SaveBatterySaveFloor(benchmark::State& state)
+// What a battery save's save must write after reading it whole: either copy
+// of the slot, each synced before the other is touched, then a read back;
+// with `copiesSynced` 1, one write and one sync, as a save that did not keep
+// a whole copy at every moment could.
+void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
 {
     const BatterySaveFile file;
     std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
@@ -158,12 +171,20 @@ void BM_SaveBatterySaveFloor(benchmark::State& state)
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
         bytes[test::slotStart(1) + test::kSlotFieldOffset] ^= 1;
-        check(::pwrite(fd, bytes.data() + test::slotStart(1), 0x500, static_cast<off_t>(test::slotStart(1))) == 0x500,
-              "write failed");
-        check(::fsync(fd) == 0, "sync failed");
+        bytes[test::mirrorStart(1) + test::kSlotFieldOffset] ^= 1;
+        for (std::size_t copy : {test::mirrorStart(1), test::slotStart(1)}) {
+            check(::pwrite(fd, bytes.data() + copy, 0x500, static_cast<off_t>(copy)) == 0x500, "write failed");
+            if (copiesSynced == 2 || copy == test::slotStart(1))
+                check(::fsync(fd) == 0, "sync failed");
+        }
+        if (copiesSynced == 2)
+            check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
         ::close(fd);
     }
 }
+
+void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
+void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
 
 BENCHMARK(BM_LoadSavestate);
 BENCHMARK(BM_LoadFloor);
@@ -173,6 +194,7 @@ BENCHMARK(BM_LoadBatterySave);
 BENCHMARK(BM_LoadBatterySaveFloor);
 BENCHMARK(BM_SaveBatterySave);
 BENCHMARK(BM_SaveBatterySaveFloor);
+BENCHMARK(BM_SaveBatterySaveOneSync);
 
 // Prints the usual table, then each procedure's time over its floor's.
 // Both are wall-clock times: the sync to disk is most of a save's cost.
@@ -196,6 +218,14 @@ public:
         ratio("BM_SaveSavestate", "BM_SaveFloor");
         ratio("BM_LoadBatterySave", "BM_LoadBatterySaveFloor");
         ratio("BM_SaveBatterySave", "BM_SaveBatterySaveFloor");
+        // What keeping one copy whole at every moment costs: a second sync
+        // and the read back.
+        if (m_nanoseconds.count("BM_SaveBatterySaveFloor") && m_nanoseconds.count("BM_SaveBatterySaveOneSync")) {
+            const double safe = m_nanoseconds["BM_SaveBatterySaveFloor"];
+            const double oneSync = m_nanoseconds["BM_SaveBatterySaveOneSync"];
+            std::printf("A battery save's second sync and read back: %.0f us, %.2f times a save with one sync\n",
+                        (safe - oneSync) / 1000, safe / oneSync);
+        }
     }
 
 private:

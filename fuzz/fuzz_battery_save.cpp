@@ -1,33 +1,18 @@
-// Battery saves of arbitrary slots, some copies failing their checksum:
-// listing and loading only read, and any save, edited or not, leaves both
-// copies of the saved slot passing and changes nothing but that slot's field
-// bytes and checksum words, and a failing copy that the game would replace.
+// Battery saves of arbitrary slots, some copies failing their checksum or
+// holding a stray in-use word: listing and loading see what the game shows at
+// power-on and only read, and any save, edited or not, leaves the saved slot
+// and its mirror alike and passing, and changes nothing outside them.
 #include "FuzzInput.h"
 #include "Savestate.h"
 #include "SavestateFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tovik;
 using fuzz::Input;
 using fuzz::require;
 using test::Bytes;
-
-namespace {
-
-bool inSavedSlotsFields(std::size_t offset, int slot)
-{
-    for (std::size_t copy : {test::slotStart(slot), test::mirrorStart(slot)}) {
-        if ((offset >= copy + test::kSlotFieldOffset && offset < copy + test::kSlotFieldOffset + kFieldByteCount)
-            || offset == copy + 0x4FE || offset == copy + 0x4FF)
-            return true;
-    }
-    return false;
-}
-
-bool inCopy(std::size_t offset, std::size_t start) { return offset >= start && offset < start + 0x500; }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -46,34 +31,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game = fieldBytes;
     }
     Bytes before = test::batterySave(games);
-    // Now and then a copy breaks, as a power cut in the middle of a save would.
+    // Now and then a copy breaks, as a power cut in the middle of a save
+    // would, or a slot's in-use word holds a stray value, its checksum
+    // passing as it stands or not.
     for (int slot = 0; slot < 3; ++slot) {
         const std::uint8_t damage = input.byte();
         if (damage % 8 == 1)
             before[test::slotStart(slot) + input.byte() * 5u] ^= damage;
         else if (damage % 8 == 2)
             before[test::mirrorStart(slot) + input.byte() * 5u] ^= damage;
+        else if (damage % 8 == 3 || damage % 8 == 4) {
+            before[test::slotStart(slot) + 0x3E5] = input.byte();
+            before[test::slotStart(slot) + 0x3E6] = input.byte();
+            if (damage % 8 == 4)
+                test::fixChecksum(before, test::slotStart(slot));
+        }
     }
     test::writeFile(path, before);
 
     std::vector<Slot> slots;
     const SavestateResult listed = ListSlots(path, slots);
     require(test::readFile(path) == before);
+    std::vector<int> shown;
+    for (int slot = 0; slot < 3; ++slot) {
+        if (test::gameAtPowerOn(before, slot))
+            shown.push_back(slot + 1);
+    }
     if (!listed.ok()) {
-        require(listed.problem == SavestateProblem::UnknownKind);
+        require(listed.problem == SavestateProblem::UnknownKind && shown.empty());
         return 0;
     }
+    require(slots.size() == shown.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        require(slots[i].number == shown[i]);
     const int number = slots[input.byte() % slots.size()].number;
     const int slot = number - 1;
-    const bool slotPassed = test::slotPasses(before, test::slotStart(slot));
-    const bool mirrorPassed = test::slotPasses(before, test::mirrorStart(slot));
-    require(slotPassed || mirrorPassed);
+    const Bytes game = *test::gameAtPowerOn(before, slot);
 
     FormValues values;
     LoadedFile loaded;
     require(LoadSavestate(path, number, values, loaded).ok());
     require(test::readFile(path) == before);
-    require(loaded.fieldBytes == test::fieldBytesOfCopy(before, slotPassed ? test::slotStart(slot) : test::mirrorStart(slot)));
+    require(loaded.fieldBytes == test::fieldBytesOfCopy(game, 0));
 
     for (int round = 0; round < 2; ++round) {
         if (round == 1) { // arbitrary edits
@@ -88,17 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
         const Bytes after = test::readFile(path);
         require(after.size() == previous.size());
-        require(test::slotPasses(after, test::slotStart(slot)) && test::slotPasses(after, test::mirrorStart(slot)));
-        // A failing copy of the saved slot is replaced by the other; nothing
-        // else outside the saved slot's fields and checksums changes.
+        const std::size_t slotAt = test::slotStart(slot);
+        const std::size_t mirrorAt = test::mirrorStart(slot);
+        require(std::equal(after.begin() + slotAt, after.begin() + slotAt + 0x500, after.begin() + mirrorAt));
+        require(test::gameAtPowerOn(after, slot).has_value());
+        require(test::fieldBytesOfCopy(after, slotAt) == loaded.fieldBytes);
         for (std::size_t offset = 0; offset < after.size(); ++offset) {
-            const bool replaced = (!slotPassed && inCopy(offset, test::slotStart(slot)))
-                || (!mirrorPassed && inCopy(offset, test::mirrorStart(slot)));
-            if (!replaced && !inSavedSlotsFields(offset, slot))
+            const bool saved = (offset >= slotAt && offset < slotAt + 0x500) || (offset >= mirrorAt && offset < mirrorAt + 0x500);
+            if (!saved)
                 require(after[offset] == previous[offset]);
         }
-        require(test::fieldBytesOfCopy(after, test::slotStart(slot)) == loaded.fieldBytes);
-        require(test::fieldBytesOfCopy(after, test::mirrorStart(slot)) == loaded.fieldBytes);
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 // Loading and saving files of arbitrary bytes and sizes, with and without
 // the savestate signature, while another program may change the file between
 // the load and the save: a load never changes the file, a file that is not a
-// savestate is never written, a save never undoes another program's change
-// without being told to, an unedited save changes only held fields and
-// ability bits, and no save touches a byte outside the field bytes or changes
-// the file's size.
+// savestate is never written, one without a game in play loads only when
+// told to, a save never undoes another program's change without being told
+// to, an unedited save changes only held fields and ability bits, and no save
+// touches a byte outside the field bytes or changes the file's size.
 #include "FuzzInput.h"
 #include "Savestate.h"
 #include "SavestateFiles.h"
@@ -70,7 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FormValues values;
     LoadedFile loaded;
-    const SavestateResult load = LoadSavestate(path, 0, values, loaded);
+    const bool inPlay = before.size() >= test::kInPlayOffset + 2 && before[test::kInPlayOffset] == 0xAA
+        && before[test::kInPlayOffset + 1] == 0x55;
+    if (startsAsSavestate(before) && fileSize >= kMinimumSavestateSize && !inPlay) {
+        require(LoadSavestate(path, 0, values, loaded).problem == SavestateProblem::NotInPlay);
+        require(values == FormValues{} && loaded == LoadedFile{});
+    }
+    const SavestateResult load = LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway);
     require(test::readFile(path) == before);
     if (!startsAsSavestate(before) || fileSize < kMinimumSavestateSize) {
         require(load.problem
@@ -95,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t between = fileOffset(kFirstFieldPosition) - kSavestateSignature.size();
         before[kSavestateSignature.size() + input.byte() * 251u % between] ^= flip;
         test::writeFile(path, before);
-    } else if (otherProgram == 3) {
+    } else if (otherProgram == 3) { // another file, which holds the same game
         test::writeFile(otherPath, before);
         std::filesystem::rename(otherPath, path);
-        changedFieldBytes = true; // another file, whatever it holds
     }
     if (changedFieldBytes) {
         const FormValues shown = values;

@@ -241,30 +241,6 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
     EXPECT_EQ(test::readFile(path), erased);
 }
 
-// The game at power-on, as its code does it: a slot's in-use word that is
-// not 0x55AA becomes 0 (not the mirror's, and the checksum is not mended);
-// then a slot that fails is replaced by its mirror when that passes, and
-// both are erased when both fail. Returns the copy of the slot that the
-// file-select screen shows, or nothing for an empty file.
-std::optional<Bytes> gameAtPowerOn(Bytes file, int slot)
-{
-    const std::size_t start = slotStart(slot);
-    if (file[start + 0x3E5] != 0xAA || file[start + 0x3E6] != 0x55) {
-        file[start + 0x3E5] = 0;
-        file[start + 0x3E6] = 0;
-    }
-    Bytes copy(file.begin() + static_cast<std::ptrdiff_t>(start), file.begin() + static_cast<std::ptrdiff_t>(start + 0x500));
-    if (!test::slotPasses(file, start)) {
-        if (!test::slotPasses(file, mirrorStart(slot)))
-            return std::nullopt;
-        copy.assign(file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot)),
-                    file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot) + 0x500));
-    }
-    if (copy[0x3E5] != 0xAA || copy[0x3E6] != 0x55)
-        return std::nullopt;
-    return copy;
-}
-
 // Slot and mirror in every state that matters, each with what the game
 // shows at power-on and so what Tovik must load, list and save.
 TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
@@ -316,7 +292,7 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
                 breakCopy(file, slotStart(0));
         }
         ASSERT_EQ(test::slotPasses(file, slotStart(0)), row.sum == SlotSum::Passes);
-        const std::optional<Bytes> shown = gameAtPowerOn(file, 0);
+        const std::optional<Bytes> shown = test::gameAtPowerOn(file, 0);
         ASSERT_EQ(shown.has_value(), row.shows != Shows::Empty); // the table agrees with the game's steps
 
         const std::vector<Slot> slots = slotsOf(file);
@@ -351,7 +327,7 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
         std::copy(expected.begin(), expected.end(), expectedFile.begin());
         test::fixChecksum(expectedFile, 0);
         expected.assign(expectedFile.begin(), expectedFile.begin() + 0x500);
-        EXPECT_EQ(gameAtPowerOn(after, 0), expected);
+        EXPECT_EQ(test::gameAtPowerOn(after, 0), expected);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0))));
         for (std::size_t offset = 0; offset < after.size(); ++offset) {
             if (offset >= 0x500 && (offset < mirrorStart(0) || offset >= mirrorStart(0) + 0x500)) {

@@ -138,6 +138,24 @@ FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start)
     return fieldBytes;
 }
 
+std::optional<Bytes> gameAtPowerOn(Bytes file, int slot)
+{
+    const std::size_t start = slotStart(slot);
+    if (file[start + 0x3E5] != 0xAA || file[start + 0x3E6] != 0x55) {
+        file[start + 0x3E5] = 0;
+        file[start + 0x3E6] = 0;
+    }
+    std::size_t shown = start;
+    if (!slotPasses(file, start)) {
+        if (!slotPasses(file, mirrorStart(slot)))
+            return std::nullopt;
+        shown = mirrorStart(slot);
+    }
+    if (file[shown + 0x3E5] != 0xAA || file[shown + 0x3E6] != 0x55)
+        return std::nullopt;
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(shown), file.begin() + static_cast<std::ptrdiff_t>(shown + 0x500));
+}
+
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

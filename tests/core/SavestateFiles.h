@@ -83,6 +83,13 @@ bool slotPasses(const Bytes& file, std::size_t start);
 void fixChecksum(Bytes& file, std::size_t start);
 
 FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start);
+
+// The game at power-on, as its code does it: a slot's in-use word that is
+// not 0x55AA becomes 0 (not the mirror's, and the checksum is not mended);
+// then a slot that fails is replaced by its mirror when that passes, and
+// both are erased when both fail. Returns the 0x500 bytes of `slot` (0 to 2)
+// that the file-select screen then shows, or nothing for an empty file.
+std::optional<Bytes> gameAtPowerOn(Bytes file, int slot);
 std::uint8_t& byteAt(Bytes& savestate, int position);
 std::uint8_t& byteAt(FieldBytes& fieldBytes, int position);
 
