@@ -11,7 +11,8 @@ class QString;
 void nameApplication();
 
 // The window's fixed layout is measured for the Fusion style and the font in
-// Form1.ui, so a desktop's own style must not change them.
+// Form1.ui, so a desktop's own style and font must not change them; menus and
+// message boxes use the same font.
 void setUpApplication(QApplication& application);
 
 // The icon installed in the desktop's icon theme, or the copy built into the
