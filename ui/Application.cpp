@@ -2,16 +2,73 @@
 
 #include "Config.h"
 #include "Form1.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QList>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// What Qt logs while it opens the window system, held back until it is known
+// whether a display opened: if none did, its notes would only hide the one
+// line that says so.
+struct HeldMessage {
+    QtMsgType type;
+    const char* file; // Qt's own string literals, which outlive the program's start
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+QList<HeldMessage> g_heldMessages;
+QByteArray g_noDisplayLine;
+
+void holdWhileOpening(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) { // Qt found no platform it could open, and would abort
+        std::fputs(g_noDisplayLine.constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_heldMessages.append({type, context.file, context.line, context.function, context.category, text});
+}
+
+QStringList displaySettings()
+{
+    QStringList settings;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            settings.append(QString::fromLatin1(name) + QLatin1Char('=') + value);
+    }
+    return settings;
+}
+
+} // namespace
 
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("tovik"));
     QCoreApplication::setApplicationVersion(QLatin1String(tovik::kProgramVersion));
+}
+
+std::unique_ptr<QApplication> openWindowSystem(int& argc, char* argv[])
+{
+    g_noDisplayLine = (describeNoDisplay(QString::fromLocal8Bit(argv[0]), displaySettings()) + QLatin1Char('\n')).toLocal8Bit();
+    const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpening);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const HeldMessage& held : std::exchange(g_heldMessages, {}))
+        previous(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
+    return application;
 }
 
 void setUpApplication(QApplication& application)

@@ -2,6 +2,8 @@
 // what it does once the window is up.
 #pragma once
 
+#include <memory>
+
 class Form1;
 class QApplication;
 class QIcon;
@@ -9,6 +11,12 @@ class QString;
 
 // The program's name and version, for --version as for the window system.
 void nameApplication();
+
+// The application on the window system, with no arguments for Qt. Qt ends a
+// program that cannot reach a display with a core dump; instead this prints
+// one line saying so and how to start Tovik on a virtual display, and ends
+// the program with status 1. `argc` must outlive the application.
+std::unique_ptr<QApplication> openWindowSystem(int& argc, char* argv[]);
 
 // The window's fixed layout is measured for the Fusion style and the font in
 // Form1.ui, so a desktop's own style and font must not change them; menus and

@@ -3,6 +3,7 @@
 #include "FieldTable.h"
 #include "Savestate.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -194,4 +195,13 @@ void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateRes
 {
     showMessage(parent, describeFailure(command, result, field),
                 result.fileMayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
+}
+
+QString describeNoDisplay(const QString& program, const QStringList& displaySettings)
+{
+    const QString problem = displaySettings.isEmpty()
+        ? QObject::tr("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+        : QObject::tr("cannot open the display (%1)").arg(displaySettings.join(QStringLiteral(", ")));
+    return QObject::tr("%1: %2; start it on a virtual display with: xvfb-run -a %3")
+        .arg(QCoreApplication::applicationName(), problem, program);
 }

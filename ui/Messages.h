@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -54,3 +55,8 @@ std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std:
 QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field = {});
 void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result,
                  const ShownField& field = {});
+
+// The line printed when no display can be opened: `program` as it was
+// started, `displaySettings` the display variables that were set
+// ("DISPLAY=:1"), none when there were none.
+QString describeNoDisplay(const QString& program, const QStringList& displaySettings);

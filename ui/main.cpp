@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -24,8 +25,8 @@ int main(int argc, char* argv[])
     }
 
     int windowArgc = 1; // the rest of the command line is Tovik's, not options for Qt
-    QApplication application(windowArgc, argv);
-    setUpApplication(application);
+    const std::unique_ptr<QApplication> application = openWindowSystem(windowArgc, argv);
+    setUpApplication(*application);
     Form1 form;
     form.show();
     loadAtStart(form, commandLine.file);
