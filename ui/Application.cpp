@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QStyleFactory>
-#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +40,36 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
     }
     g_heldMessages.append({type, context.file, context.line, context.function, context.category, text});
 }
+
+// Loads a file into the form once the window system has shown the form: by
+// its first expose the desktop has put the window where it stays, so the
+// message box that the load shows, centred over the window, stands over it.
+class LoadWhenExposed final : public QObject {
+public:
+    LoadWhenExposed(Form1& form, const QString& file)
+        : QObject(&form)
+        , m_form(form)
+        , m_file(file)
+    {
+        form.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_form.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the expose has been handled, so the window is drawn first.
+            QMetaObject::invokeMethod(&m_form, [form = &m_form, file = m_file] { form->loadFile(file); },
+                                      Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Form1& m_form;
+    QString m_file;
+};
 
 QStringList displaySettings()
 {
@@ -92,6 +122,13 @@ QIcon applicationIcon()
 
 void loadAtStart(Form1& form, const QString& file)
 {
-    if (!file.isEmpty())
-        QTimer::singleShot(0, &form, [&form, file] { form.loadFile(file); });
+    if (file.isEmpty())
+        return;
+    (void)form.winId(); // the window's handle, to watch it before it is shown
+    QWindow* window = form.windowHandle();
+    if (window->isExposed()) {
+        QMetaObject::invokeMethod(&form, [&form, file] { form.loadFile(file); }, Qt::QueuedConnection);
+        return;
+    }
+    new LoadWhenExposed(form, file);
 }

@@ -28,6 +28,6 @@ void setUpApplication(QApplication& application);
 QIcon applicationIcon();
 
 // Loads `file`, named on the command line, into `form` as File > Load would,
-// once the event loop runs: the window is up by then, so that the load's
-// message stands over it. An empty `file` loads nothing.
+// once the window system has shown `form` (at once if it has), so that the
+// load's message stands over the window. An empty `file` loads nothing.
 void loadAtStart(Form1& form, const QString& file);

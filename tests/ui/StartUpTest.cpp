@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +51,7 @@ private slots:
     void fileNamedAtStartLoadsAsFileLoad_data();
     void fileNamedAtStartLoadsAsFileLoad();
     void missingFileNamedAtStartIsRefused();
+    void messageAtStartWaitsForTheWindow();
     void noFileNamedAtStartLoadsNothing();
     void windowHasTheBuiltInIcon();
     void installedIconComesFirst();
@@ -223,6 +225,37 @@ void StartUpTest::missingFileNamedAtStartIsRefused()
     QVERIFY(form->filePath().isEmpty());
     QCOMPARE(form->formValues(), tovik::FormValues{});
     QVERIFY(!QFile::exists(path)); // never created
+}
+
+void StartUpTest::messageAtStartWaitsForTheWindow()
+{
+    const QString path = m_folder->filePath(QStringLiteral("link.zst"));
+    QVERIFY(writeFile(path, heroSavestate()));
+
+    // Away from the screen's corner, where a box placed before the window
+    // would land.
+    Form1 form;
+    form.move(200, 150);
+    bool windowShown = false;
+    QRect box;
+    m_answerer->then([&](QWidget* message) {
+        windowShown = form.isVisible() && form.windowHandle() && form.windowHandle()->isExposed();
+        box = message->frameGeometry();
+        QTest::keyClick(message, Qt::Key_Return);
+    });
+    loadAtStart(form, path);
+    QCoreApplication::processEvents(); // whatever the call queued has run
+    QVERIFY(m_answerer->messages().isEmpty());
+
+    form.show();
+    QTRY_COMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().first().text, QStringLiteral("Loaded."));
+    QVERIFY(windowShown);
+    QVERIFY2(form.frameGeometry().contains(box),
+             qPrintable(QStringLiteral("the box at %1,%2 %3x%4 is not over the window at %5,%6 %7x%8")
+                            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                            .arg(form.frameGeometry().x()).arg(form.frameGeometry().y())
+                            .arg(form.frameGeometry().width()).arg(form.frameGeometry().height())));
 }
 
 void StartUpTest::noFileNamedAtStartLoadsNothing()
