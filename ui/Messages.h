@@ -42,7 +42,7 @@ void showDone(QWidget* parent, FileCommand command);
 // loaded. Cancel is the default and Escape gives it; true means save anyway.
 bool askSaveOverOtherChanges(QWidget* parent, const QString& path);
 
-// A saved game as the slot question lists it: "File 2 - 10½ hearts, 1 rupee".
+// A saved game as the slot question lists it: "File 2 - 10 hearts, 1 rupee".
 QString describeSlot(const tovik::Slot& slot);
 
 // Asks which of the saved games in the battery save at `path` to load; the

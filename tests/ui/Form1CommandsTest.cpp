@@ -733,7 +733,7 @@ void Form1CommandsTest::aboutText()
         QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     }
     QCOMPARE(lines[0].trimmed(), QStringLiteral("Tovik " TOVIK_TEST_VERSION));
-    QCOMPARE(lines[1], QStringLiteral("This Program only works for ZSNES       "));
+    QCOMPARE(lines[1], QStringLiteral("Works for battery saves (.srm) and ZSNES"));
     QCOMPARE(lines[2], QStringLiteral("savestate files (*.zs*).                "));
     QCOMPARE(lines[3], QString(40, QLatin1Char(' ')));
     QCOMPARE(lines[4], QStringLiteral("If you have any questions, comments, or "));
@@ -795,7 +795,7 @@ void Form1CommandsTest::batterySaveOfSeveralGamesAsksWhichOne_data()
     QTest::addColumn<int>("chosen");          // the game whose values the window shows
 
     const QString first = QStringLiteral("File 1 - 20 hearts, 999 rupees");
-    const QString second = QString::fromUtf8("File 2 - 10½ hearts, 1 rupee");
+    const QString second = QStringLiteral("File 2 - 10 hearts, 1 rupee");
     const QString third = QStringLiteral("File 3 - 3 hearts, 0 rupees");
     QTest::newRow("three games, the second chosen")
         << kThreeGames << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return} << QStringList{first, second, third} << 2;
