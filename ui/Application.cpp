@@ -46,7 +46,7 @@ void holdWhileOpening(QtMsgType type, const QMessageLogContext& context, const Q
 // message box that the load shows, centred over the window, stands over it.
 class LoadWhenExposed final : public QObject {
 public:
-    LoadWhenExposed(Form1& form, const QString& file)
+    LoadWhenExposed(Form1& form, const std::string& file)
         : QObject(&form)
         , m_form(form)
         , m_file(file)
@@ -68,7 +68,7 @@ public:
 
 private:
     Form1& m_form;
-    QString m_file;
+    std::string m_file;
 };
 
 QStringList displaySettings()
@@ -120,9 +120,9 @@ QIcon applicationIcon()
     return QIcon::fromTheme(id, QIcon(QStringLiteral(":/tovik/%1.svg").arg(id)));
 }
 
-void loadAtStart(Form1& form, const QString& file)
+void loadAtStart(Form1& form, const std::string& file)
 {
-    if (file.isEmpty())
+    if (file.empty())
         return;
     (void)form.winId(); // the window's handle, to watch it before it is shown
     QWindow* window = form.windowHandle();

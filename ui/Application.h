@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class Form1;
 class QApplication;
@@ -30,4 +31,4 @@ QIcon applicationIcon();
 // Loads `file`, named on the command line, into `form` as File > Load would,
 // once the window system has shown `form` (at once if it has), so that the
 // load's message stands over the window. An empty `file` loads nothing.
-void loadAtStart(Form1& form, const QString& file);
+void loadAtStart(Form1& form, const std::string& file);

@@ -17,7 +17,10 @@ int main(int argc, char* argv[])
     {
         QCoreApplication reading(argc, argv);
         nameApplication();
-        commandLine = readCommandLine(QCoreApplication::arguments());
+        QByteArrayList arguments; // not QCoreApplication::arguments(), whose QStrings lose what is not UTF-8
+        for (int i = 0; i < argc; ++i)
+            arguments.append(argv[i]);
+        commandLine = readCommandLine(arguments);
     }
     if (commandLine.exitCode) {
         std::fputs(commandLine.output.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
@@ -29,6 +32,6 @@ int main(int argc, char* argv[])
     setUpApplication(*application);
     Form1 form;
     form.show();
-    loadAtStart(form, commandLine.file);
+    loadAtStart(form, commandLine.nativeFile);
     return QApplication::exec();
 }

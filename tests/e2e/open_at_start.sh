@@ -1,9 +1,9 @@
 #!/bin/sh
 # The built editor started as a file manager starts it, with a file named on
 # its command line, under a real X server: a savestate is loaded at once
-# (Save then writes to it), and a file that is not one is refused with a
-# message, after which Save has nothing to write to. Either message stands
-# over the window.
+# (Save then writes to it, whether its name is UTF-8 or not), and a file that
+# is not one is refused with a message, after which Save has nothing to write
+# to. Either message stands over the window.
 #   xvfb-run -a open_at_start.sh path/to/tovik
 set -eu
 
@@ -52,18 +52,20 @@ quit() {
     [ "$status" -eq 0 ] || fail "the editor ended with status $status"
 }
 
-write_sample_savestate "$work/link.zst"
-cp "$work/link.zst" "$work/expected"
-
-# A savestate: "Loaded.", then Save changes the arrows typed into it.
-start link.zst
-answer_over_form
-xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
-xdotool key alt+s
-answer_message
-quit
-poke "$work/expected" 65419 45
-cmp "$work/expected" "$work/link.zst" || fail "the savestate named at start was not the one saved"
+# A savestate: "Loaded.", then Save changes the arrows typed into it. Its
+# name is taken as the bytes it is, UTF-8 or not ("café" as Latin-1 writes it).
+for name in link.zst "$(printf 'caf\351.zst')"; do
+    write_sample_savestate "$work/$name"
+    cp "$work/$name" "$work/expected"
+    start "$name"
+    answer_over_form
+    xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
+    xdotool key alt+s
+    answer_message
+    quit
+    poke "$work/expected" 65419 45
+    cmp "$work/expected" "$work/$name" || fail "the savestate named $name at start was not the one saved"
+done
 
 # Not a savestate: refused with a message; Save then shows nothing at all,
 # as before any load, and the file stays as it was.

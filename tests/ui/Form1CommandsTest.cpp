@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -138,6 +139,7 @@ private slots:
     void failedLoadChangesNothing();
     void cancelledDialogChangesNothing();
     void enterInAFieldDoesNotSave();
+    void droppedFileLoads_data();
     void droppedFileLoads();
     void aboutText();
     void exitClosesTheWindow();
@@ -699,9 +701,28 @@ void Form1CommandsTest::enterInAFieldDoesNotSave()
     QCOMPARE(readFile(m_path), playerSavestate());
 }
 
+void Form1CommandsTest::droppedFileLoads_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown"); // as the window shows the name
+    QTest::newRow("plain") << QByteArray("link.zst") << "link.zst";
+    QTest::newRow("a space and a percent sign") << QByteArray("zelda 100%.zst") << "zelda 100%.zst";
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.zst") << QString::fromUtf8("caf\u00e9.zst");
+    // "café" as Latin-1 writes it: the é is a byte that UTF-8 does not allow.
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.zst") << QString::fromUtf8("caf\uFFFD.zst");
+}
+
 void Form1CommandsTest::droppedFileLoads()
 {
-    const QUrl url = QUrl::fromLocalFile(m_path);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string path = (QFile::encodeName(m_folder->path()) + '/' + name).toStdString();
+    tovik::test::writeFile(path, toBytes(playerSavestate()));
+    // QTemporaryDir cannot remove a name that a QString cannot hold.
+    const auto removeFile = qScopeGuard([&path] { std::remove(path.c_str()); });
+    // As a file manager puts a file in a drag: its name's bytes, percent-encoded.
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+    QVERIFY(url.isLocalFile());
 
     QVERIFY(!drop({url, url}, m_form->centralWidget()));
     QVERIFY(!drop({QUrl(QStringLiteral("https://example.org/link.zst"))}, m_form->centralWidget()));
@@ -711,7 +732,8 @@ void Form1CommandsTest::droppedFileLoads()
     QVERIFY(drop({url}, field("txtMoney")));
     QTRY_COMPARE(m_answerer->messages().size(), 1);
     verifyOneMessage(QStringLiteral("Loaded."), QMessageBox::Warning);
-    QCOMPARE(m_form->filePath(), m_path);
+    QCOMPARE(m_form->nativeFilePath(), path);
+    QCOMPARE(m_form->filePath(), m_folder->path() + QLatin1Char('/') + shown);
     QCOMPARE(field("txtMoney")->text(), QStringLiteral("999"));
 }
 
