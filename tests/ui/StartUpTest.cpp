@@ -316,7 +316,7 @@ void StartUpTest::noFileNamedAtStartLoadsNothing()
     auto form = showForm();
     QVERIFY(form);
     loadAtStart(*form, readCommandLine({"tovik"}).nativeFile);
-    QTest::qWait(50); // time for a load that must not come
+    QCoreApplication::processEvents(); // whatever the call queued has run
     QVERIFY(m_answerer->messages().isEmpty());
     QVERIFY(form->filePath().isEmpty());
 }
