@@ -92,7 +92,8 @@ void nameApplication()
 
 std::unique_ptr<QApplication> openWindowSystem(int& argc, char* argv[])
 {
-    g_noDisplayLine = (describeNoDisplay(QString::fromLocal8Bit(argv[0]), displaySettings()) + QLatin1Char('\n')).toLocal8Bit();
+    const QString noDisplay = describeNoDisplay(QString::fromLocal8Bit(argv[0]), displaySettings());
+    g_noDisplayLine = (noDisplay + QLatin1Char('\n')).toLocal8Bit();
     const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpening);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);

@@ -27,7 +27,7 @@ QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(
 QString systemReason(int error) { return qt_error_string(error); }
 
 // A life in eighths of a heart, as the game's file-select screen draws it:
-// whole hearts only, a part of one left out.
+// whole hearts only, the eighths left over not shown.
 QString hearts(std::uint8_t maxLife)
 {
     const int whole = maxLife / 8;
