@@ -149,8 +149,8 @@ constexpr const CheckField& checkFieldOf(bool FormValues::*ticked)
 }
 
 // The byte of the hero's abilities. The game sets an item's bit when the hero
-// picks the item up; without it the boots cannot dash and the flippers cannot
-// swim. A save keeps the bit in step with the item's box.
+// picks the item up: the boots need theirs to dash; the flippers' only makes
+// the item screen show "swim". A save keeps the bit in step with the item's box.
 inline constexpr int kAbilityPosition = 65421; // 0xFF8D
 
 struct AbilityBit {

@@ -2,7 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
+#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -12,13 +15,28 @@ constexpr int kUsageError = 2;
 CommandLine usageError(const QString& problem)
 {
     const QString program = QCoreApplication::applicationName();
-    return {QString(), kUsageError,
+    return {{}, kUsageError,
             QObject::tr("%1: %2 See %1 --help.").arg(program, problem) + QLatin1Char('\n')};
+}
+
+// `name` from the working folder, joined as it is: ".." and links are left
+// for the file system to follow, as for a full path from File > Load.
+std::string absolute(const QByteArray& name)
+{
+    if (name.startsWith('/'))
+        return name.toStdString();
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).native();
+    if (error)
+        return name.toStdString(); // still found from the working folder
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return folder + name.toStdString();
 }
 
 } // namespace
 
-CommandLine readCommandLine(const QStringList& arguments)
+CommandLine readCommandLine(const QByteArrayList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions); // "-bogus" is one unknown option
@@ -35,12 +53,15 @@ CommandLine readCommandLine(const QStringList& arguments)
                                  QObject::tr("A savestate or battery save to load at start, as File > Load would."),
                                  QStringLiteral("[file]"));
 
-    if (!parser.parse(arguments))
+    QStringList decoded; // as QCoreApplication::arguments() would give them
+    for (const QByteArray& argument : arguments)
+        decoded.append(QString::fromLocal8Bit(argument));
+    if (!parser.parse(decoded))
         return usageError(parser.errorText());
     if (parser.isSet(help))
-        return {QString(), 0, parser.helpText()};
+        return {{}, 0, parser.helpText()};
     if (parser.isSet(version))
-        return {QString(), 0,
+        return {{}, 0,
                 QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
                     + QLatin1Char('\n')};
     const QStringList files = parser.positionalArguments();
@@ -48,7 +69,7 @@ CommandLine readCommandLine(const QStringList& arguments)
         return usageError(QObject::tr("Only one file can be loaded; %1 were given.").arg(files.size()));
     if (files.isEmpty())
         return {};
-    // A full path, as File > Load's dialog gives, joined as it is: ".." and
-    // links are left for the file system to follow.
-    return {QDir::current().absoluteFilePath(files.constFirst()), std::nullopt, QString()};
+    // The file's own bytes: the last argument that reads as its name (only a
+    // "--" before it can read the same).
+    return {absolute(arguments[decoded.lastIndexOf(files.constFirst())]), std::nullopt, QString()};
 }

@@ -34,16 +34,24 @@ Control* control(const QWidget* form, std::string_view name)
     return found;
 }
 
-// The one local file that a drag carries, or an empty text.
-QString droppedFile(const QMimeData* data)
+// The one local file that a drag carries, in the system's bytes, or nothing.
+// Not QUrl::toLocalFile(), which reads the name as UTF-8 and so loses a byte
+// that is not.
+std::string droppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
     const QUrl url = data->urls().constFirst();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!url.isLocalFile())
+        return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A path as the window shows it: a byte that is not UTF-8 shows as a
+// replacement character.
+QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 } // namespace
 
@@ -113,14 +121,14 @@ void Form1::MenuFileLoad_Click()
 {
     if (!CommonDialog1.ShowOpen())
         return; // cancelled: the current file and the values stay
-    LoadSavestate(CommonDialog1.FileName());
+    LoadSavestate(nativePath(CommonDialog1.FileName()));
 }
 
 void Form1::cmdSave_Click()
 {
-    if (FilePath.isEmpty())
+    if (m_nativePath.empty())
         return;
-    SaveSavestate(FilePath);
+    SaveSavestate(m_nativePath);
 }
 
 void Form1::mnuSave_Click() { cmdSave_Click(); }
@@ -129,7 +137,7 @@ void Form1::MenuFileExit_Click() { close(); }
 
 void Form1::mnuAbout_Click() { showMessage(this, aboutText(), QMessageBox::NoIcon); }
 
-void Form1::loadFile(const QString& path) { LoadSavestate(path); }
+void Form1::loadFile(const std::string& nativePath) { LoadSavestate(nativePath); }
 
 void Form1::closeEvent(QCloseEvent* event) { Form_Unload(event); }
 
@@ -138,37 +146,38 @@ void Form1::Form_Unload(QCloseEvent* event)
     event->accept(); // nothing is asked and nothing saved
 }
 
-void Form1::LoadSavestate(const QString& path)
+void Form1::LoadSavestate(const std::string& path)
 {
     const std::optional<int> slot = chooseSlot(path);
     if (!slot)
         return;
     tovik::FormValues values;
     tovik::LoadedFile loaded;
-    tovik::SavestateResult result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded);
+    tovik::SavestateResult result = tovik::LoadSavestate(path, *slot, values, loaded);
     if (result.problem == tovik::SavestateProblem::NotInPlay) {
-        if (!askLoadNotInPlay(this, path))
+        if (!askLoadNotInPlay(this, shownPath(path)))
             return;
-        result = tovik::LoadSavestate(nativePath(path), *slot, values, loaded, tovik::IfNotInPlay::LoadAnyway);
+        result = tovik::LoadSavestate(path, *slot, values, loaded, tovik::IfNotInPlay::LoadAnyway);
     }
     if (!result.ok()) {
         showFailure(this, FileCommand::Load, result);
         return;
     }
     setFormValues(values);
-    FilePath = path;
+    FilePath = shownPath(path);
+    m_nativePath = path;
     m_loaded = loaded;
     showDone(this, FileCommand::Load);
 }
 
-std::optional<int> Form1::chooseSlot(const QString& path)
+std::optional<int> Form1::chooseSlot(const std::string& path)
 {
     std::vector<tovik::Slot> games;
-    tovik::SavestateResult result = tovik::ListSlots(nativePath(path), games);
+    tovik::SavestateResult result = tovik::ListSlots(path, games);
     if (result.ok() && games.empty()) {
         // A file with no game in it is no file of a kind Tovik edits.
         result.problem = tovik::SavestateProblem::UnknownKind;
-        result.path = nativePath(path);
+        result.path = path;
     }
     if (!result.ok()) {
         showFailure(this, FileCommand::Load, result);
@@ -176,20 +185,20 @@ std::optional<int> Form1::chooseSlot(const QString& path)
     }
     if (games.size() == 1)
         return games.front().number;
-    return askWhichSlot(this, path, games);
+    return askWhichSlot(this, shownPath(path), games);
 }
 
-void Form1::SaveSavestate(const QString& path)
+void Form1::SaveSavestate(const std::string& path)
 {
     tovik::FormValues values = formValues();
-    tovik::SavestateResult result = tovik::SaveSavestate(nativePath(path), values, m_loaded);
+    tovik::SavestateResult result = tovik::SaveSavestate(path, values, m_loaded);
     if (result.problem == tovik::SavestateProblem::ChangedSinceLoaded) {
         QStringList labels;
         for (const tovik::FieldRef& field : result.otherChanges)
             labels << labelOf(field);
         if (!askSaveOverOtherChanges(this, result, labels, values))
             return;
-        result = tovik::SaveSavestate(nativePath(path), values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
+        result = tovik::SaveSavestate(path, values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
     }
     if (!result.ok()) {
         showFailure(this, FileCommand::Save, result, shownField(result.field));
@@ -269,14 +278,14 @@ ShownField Form1::shownField(std::string_view control) const
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFile(event->mimeData()).isEmpty())
+    if (!droppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
+    const std::string path = droppedFile(event->mimeData());
+    if (path.empty())
         return;
     event->acceptProposedAction();
     // Load once the drop has finished, so the drag's source is not kept

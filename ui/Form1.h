@@ -15,6 +15,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class BottleList;
@@ -36,16 +37,20 @@ public:
     tovik::FormValues formValues() const;
     void setFormValues(const tovik::FormValues& values);
 
-    // The path of the current file; empty until a load succeeds.
+    // The path of the current file, as the window shows it; empty until a
+    // load succeeds.
     QString filePath() const { return FilePath; }
+    // The same path as the system names it, in bytes that need not be UTF-8.
+    const std::string& nativeFilePath() const { return m_nativePath; }
 
     // The control that a result's field names ("txtMoney", "cboBottle(2)"),
     // as the window shows it.
     ShownField shownField(std::string_view control) const;
 
-    // Loads `path` as File > Load does once its dialog has named a file, with
-    // the same messages and refusals (for a file named at start).
-    void loadFile(const QString& path);
+    // Loads the file at `nativePath` (the system's bytes) as File > Load does
+    // once its dialog has named a file, with the same messages and refusals
+    // (for a file named at start).
+    void loadFile(const std::string& nativePath);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,11 +66,12 @@ private slots:
 
 private:
     void Form_Unload(QCloseEvent* event);
-    void LoadSavestate(const QString& path);
+    // Paths are the system's bytes, which a QString may not hold.
+    void LoadSavestate(const std::string& path);
     // The game to load from the file at `path`: its only one, or the one the
     // user picks; nothing when the file is refused or the user cancels.
-    std::optional<int> chooseSlot(const QString& path);
-    void SaveSavestate(const QString& path);
+    std::optional<int> chooseSlot(const std::string& path);
+    void SaveSavestate(const std::string& path);
     void showTexts(const tovik::FormValues& values);
     QWidget* controlNamed(std::string_view control) const;
     QString labelOf(const QWidget* control) const;
@@ -78,5 +84,6 @@ private:
     Ui::Form1 ui;
     CommonDialog CommonDialog1{this};
     QString FilePath;
+    std::string m_nativePath; // FilePath as the system names it
     tovik::LoadedFile m_loaded; // what the last load or save saw of FilePath
 };

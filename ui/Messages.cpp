@@ -3,6 +3,7 @@
 #include "FieldTable.h"
 #include "Savestate.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -26,17 +26,12 @@ QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(
 
 QString systemReason(int error) { return qt_error_string(error); }
 
-// A life in eighths of a heart, as the game fills its hearts: whole ones and
-// a fraction.
+// A life in eighths of a heart, as the game's file-select screen draws it:
+// whole hearts only, the eighths left over not shown.
 QString hearts(std::uint8_t maxLife)
 {
-    static constexpr std::array<char16_t, 8> kEighths{0, u'⅛', u'¼', u'⅜', u'½', u'⅝', u'¾', u'⅞'};
     const int whole = maxLife / 8;
-    const int eighths = maxLife % 8;
-    QString count = whole == 0 && eighths != 0 ? QString() : QString::number(whole);
-    if (eighths != 0)
-        count += QChar(kEighths[std::size_t(eighths)]);
-    return maxLife > 0 && maxLife <= 8 ? QObject::tr("%1 heart").arg(count) : QObject::tr("%1 hearts").arg(count);
+    return whole == 1 ? QObject::tr("1 heart") : QObject::tr("%1 hearts").arg(whole);
 }
 
 QString rupees(int money) { return money == 1 ? QObject::tr("1 rupee") : QObject::tr("%1 rupees").arg(money); }
@@ -266,4 +261,13 @@ void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateRes
 {
     showMessage(parent, describeFailure(command, result, field),
                 result.fileMayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
+}
+
+QString describeNoDisplay(const QString& program, const QStringList& displaySettings)
+{
+    const QString problem = displaySettings.isEmpty()
+        ? QObject::tr("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+        : QObject::tr("cannot open the display (%1)").arg(displaySettings.join(QStringLiteral(", ")));
+    return QObject::tr("%1: %2; start it on a virtual display with: xvfb-run -a %3")
+        .arg(QCoreApplication::applicationName(), problem, program);
 }

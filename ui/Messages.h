@@ -57,7 +57,7 @@ bool askSaveOverOtherChanges(QWidget* parent, const tovik::SavestateResult& resu
 // Cancel is the default and Escape gives it; true means load anyway.
 bool askLoadNotInPlay(QWidget* parent, const QString& path);
 
-// A saved game as the slot question lists it: "File 2 - 10½ hearts, 1 rupee".
+// A saved game as the slot question lists it: "File 2 - 10 hearts, 1 rupee".
 QString describeSlot(const tovik::Slot& slot);
 
 // Asks which of the saved games in the battery save at `path` to load; the
@@ -70,3 +70,8 @@ std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std:
 QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field = {});
 void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result,
                  const ShownField& field = {});
+
+// The line printed when no display can be opened: `program` as it was
+// started, `displaySettings` the display variables that were set
+// ("DISPLAY=:1"), none when there were none.
+QString describeNoDisplay(const QString& program, const QStringList& displaySettings);

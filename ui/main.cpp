@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -16,7 +17,10 @@ int main(int argc, char* argv[])
     {
         QCoreApplication reading(argc, argv);
         nameApplication();
-        commandLine = readCommandLine(QCoreApplication::arguments());
+        QByteArrayList arguments; // not QCoreApplication::arguments(), whose QStrings lose what is not UTF-8
+        for (int i = 0; i < argc; ++i)
+            arguments.append(argv[i]);
+        commandLine = readCommandLine(arguments);
     }
     if (commandLine.exitCode) {
         std::fputs(commandLine.output.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
@@ -24,10 +28,10 @@ int main(int argc, char* argv[])
     }
 
     int windowArgc = 1; // the rest of the command line is Tovik's, not options for Qt
-    QApplication application(windowArgc, argv);
-    setUpApplication(application);
+    const std::unique_ptr<QApplication> application = openWindowSystem(windowArgc, argv);
+    setUpApplication(*application);
     Form1 form;
     form.show();
-    loadAtStart(form, commandLine.file);
+    loadAtStart(form, commandLine.nativeFile);
     return QApplication::exec();
 }

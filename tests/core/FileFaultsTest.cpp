@@ -35,7 +35,9 @@ protected:
     void expectRefused(const std::string& path, SavestateProblem problem)
     {
         const bool existed = fs::exists(path);
-        const Bytes before = fs::is_regular_file(path) ? test::readFile(path) : Bytes{};
+        // An unreadable file's bytes are for its test to check once it can.
+        const bool readable = fs::is_regular_file(path) && ::access(path.c_str(), R_OK) == 0;
+        const Bytes before = readable ? test::readFile(path) : Bytes{};
 
         FormValues values = someValues();
         LoadedFile loaded;
@@ -57,7 +59,7 @@ protected:
         }
         EXPECT_EQ(load.path, path);
         EXPECT_EQ(fs::exists(path), existed);
-        if (fs::is_regular_file(path)) {
+        if (readable) {
             EXPECT_EQ(test::readFile(path), before);
         }
     }
@@ -135,6 +137,9 @@ TEST_F(FileFaults, UnreadableFileIsRefused)
     test::writeFile(path, test::savestateBytes());
     fs::permissions(path, fs::perms::none);
     expectRefused(path, SavestateProblem::CannotOpen);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::none);
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_EQ(test::readFile(path), test::savestateBytes());
 }
 
 TEST_F(FileFaults, SaveRefusesAFileThatWentAwayOrShrankAfterLoading)

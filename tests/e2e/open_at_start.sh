@@ -1,8 +1,9 @@
 #!/bin/sh
 # The built editor started as a file manager starts it, with a file named on
 # its command line, under a real X server: a savestate is loaded at once
-# (Save then writes to it), and a file that is not one is refused with a
-# message, after which Save has nothing to write to.
+# (Save then writes to it, whether its name is UTF-8 or not), and a file that
+# is not one is refused with a message, after which Save has nothing to write
+# to. Either message stands over the window.
 #   xvfb-run -a open_at_start.sh path/to/tovik
 set -eu
 
@@ -28,6 +29,20 @@ start() {
     form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
 }
 
+# answer_over_form: answers the message box with Enter, once it is seen to
+# stand wholly over the editor's window.
+answer_over_form() {
+    box=$(window '^Tovik$') || fail "no message box appeared"
+    eval "$(xdotool getwindowgeometry --shell "$form" | sed 's/^/form_/')"
+    eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/box_/')"
+    if [ "$box_X" -lt "$form_X" ] || [ "$box_Y" -lt "$form_Y" ] ||
+        [ $((box_X + box_WIDTH)) -gt $((form_X + form_WIDTH)) ] ||
+        [ $((box_Y + box_HEIGHT)) -gt $((form_Y + form_HEIGHT)) ]; then
+        fail "the message at $box_X,$box_Y ${box_WIDTH}x$box_HEIGHT is not over the window at $form_X,$form_Y ${form_WIDTH}x$form_HEIGHT"
+    fi
+    answer_message
+}
+
 # quit: File > Exit, and the editor ends successfully.
 quit() {
     xdotool windowfocus --sync "$form" key alt+f x
@@ -37,24 +52,26 @@ quit() {
     [ "$status" -eq 0 ] || fail "the editor ended with status $status"
 }
 
-write_sample_savestate "$work/link.zst"
-cp "$work/link.zst" "$work/expected"
-
-# A savestate: "Loaded.", then Save changes the arrows typed into it.
-start link.zst
-answer_message
-xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
-xdotool key alt+s
-answer_message
-quit
-poke "$work/expected" 65419 45
-cmp "$work/expected" "$work/link.zst" || fail "the savestate named at start was not the one saved"
+# A savestate: "Loaded.", then Save changes the arrows typed into it. Its
+# name is taken as the bytes it is, UTF-8 or not ("café" as Latin-1 writes it).
+for name in link.zst "$(printf 'caf\351.zst')"; do
+    write_sample_savestate "$work/$name"
+    cp "$work/$name" "$work/expected"
+    start "$name"
+    answer_over_form
+    xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
+    xdotool key alt+s
+    answer_message
+    quit
+    poke "$work/expected" 65419 45
+    cmp "$work/expected" "$work/$name" || fail "the savestate named $name at start was not the one saved"
+done
 
 # Not a savestate: refused with a message; Save then shows nothing at all,
 # as before any load, and the file stays as it was.
 echo "Dear diary," >"$work/notes.zst"
 start notes.zst
-answer_message
+answer_over_form
 xdotool windowfocus --sync "$form" key alt+s
 sleep 1
 if xdotool search --onlyvisible --name '^Tovik$' >/dev/null 2>&1; then

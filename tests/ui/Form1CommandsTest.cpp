@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -140,6 +141,7 @@ private slots:
     void loadAsksAboutASavestateWithoutAGameInPlay();
     void cancelledDialogChangesNothing();
     void enterInAFieldDoesNotSave();
+    void droppedFileLoads_data();
     void droppedFileLoads();
     void aboutText();
     void exitClosesTheWindow();
@@ -754,9 +756,28 @@ void Form1CommandsTest::enterInAFieldDoesNotSave()
     QCOMPARE(readFile(m_path), playerSavestate());
 }
 
+void Form1CommandsTest::droppedFileLoads_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown"); // as the window shows the name
+    QTest::newRow("plain") << QByteArray("link.zst") << "link.zst";
+    QTest::newRow("a space and a percent sign") << QByteArray("zelda 100%.zst") << "zelda 100%.zst";
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.zst") << QString::fromUtf8("caf\u00e9.zst");
+    // "café" as Latin-1 writes it: the é is a byte that UTF-8 does not allow.
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.zst") << QString::fromUtf8("caf\uFFFD.zst");
+}
+
 void Form1CommandsTest::droppedFileLoads()
 {
-    const QUrl url = QUrl::fromLocalFile(m_path);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const std::string path = (QFile::encodeName(m_folder->path()) + '/' + name).toStdString();
+    tovik::test::writeFile(path, toBytes(playerSavestate()));
+    // QTemporaryDir cannot remove a name that a QString cannot hold.
+    const auto removeFile = qScopeGuard([&path] { std::remove(path.c_str()); });
+    // As a file manager puts a file in a drag: its name's bytes, percent-encoded.
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+    QVERIFY(url.isLocalFile());
 
     QVERIFY(!drop({url, url}, m_form->centralWidget()));
     QVERIFY(!drop({QUrl(QStringLiteral("https://example.org/link.zst"))}, m_form->centralWidget()));
@@ -766,7 +787,8 @@ void Form1CommandsTest::droppedFileLoads()
     QVERIFY(drop({url}, field("txtMoney")));
     QTRY_COMPARE(m_answerer->messages().size(), 1);
     verifyOneMessage(QStringLiteral("Loaded."), QMessageBox::Warning);
-    QCOMPARE(m_form->filePath(), m_path);
+    QCOMPARE(m_form->nativeFilePath(), path);
+    QCOMPARE(m_form->filePath(), m_folder->path() + QLatin1Char('/') + shown);
     QCOMPARE(field("txtMoney")->text(), QStringLiteral("999"));
 }
 
@@ -788,7 +810,7 @@ void Form1CommandsTest::aboutText()
         QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     }
     QCOMPARE(lines[0].trimmed(), QStringLiteral("Tovik " TOVIK_TEST_VERSION));
-    QCOMPARE(lines[1], QStringLiteral("This Program only works for ZSNES       "));
+    QCOMPARE(lines[1], QStringLiteral("Works for battery saves (.srm) and ZSNES"));
     QCOMPARE(lines[2], QStringLiteral("savestate files (*.zs*).                "));
     QCOMPARE(lines[3], QString(40, QLatin1Char(' ')));
     QCOMPARE(lines[4], QStringLiteral("If you have any questions, comments, or "));
@@ -850,7 +872,7 @@ void Form1CommandsTest::batterySaveOfSeveralGamesAsksWhichOne_data()
     QTest::addColumn<int>("chosen");          // the game whose values the window shows
 
     const QString first = QStringLiteral("File 1 - 20 hearts, 999 rupees");
-    const QString second = QString::fromUtf8("File 2 - 10½ hearts, 1 rupee");
+    const QString second = QStringLiteral("File 2 - 10 hearts, 1 rupee");
     const QString third = QStringLiteral("File 3 - 3 hearts, 0 rupees");
     QTest::newRow("three games, the second chosen")
         << kThreeGames << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return} << QStringList{first, second, third} << 2;

@@ -4,6 +4,7 @@
 #include "BottleList.h"
 #include "FieldTable.h"
 #include "Form1.h"
+#include "ModalAnswerer.h"
 #include "TestSetUp.h"
 #include "TextField.h"
 
@@ -105,6 +106,29 @@ constexpr const char* kTabOrder[] = {
     "chkFlute", "chkHContainers", "cmdSave",
 };
 
+// The widgets of `window`, itself included, that do not show `form`'s font,
+// with the font they show. A menu or a dialog is a window of its own, which
+// does not take its font from the window it belongs to.
+QStringList differentFonts(QWidget* window, const QWidget* form)
+{
+    const QFontInfo expected(form->font());
+    QStringList different;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.append(window);
+    for (QWidget* widget : widgets) {
+        if (widget->window() != window)
+            continue;
+        const QFontInfo shown(widget->font());
+        if (shown.family() != expected.family() || shown.pointSizeF() != expected.pointSizeF()) {
+            different.append(QStringLiteral("%1 %2: %3 %4pt")
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                                      shown.family())
+                                 .arg(shown.pointSizeF()));
+        }
+    }
+    return different;
+}
+
 int pixels(int twips) { return int(std::lround(double(twips) / kTwipsPerPixel)); }
 
 QString withoutAccessKey(QString caption) { return caption.remove(QLatin1Char('&')); }
@@ -127,6 +151,8 @@ private slots:
     void controlPlaceAndCaption();
     void clientAreaAndWindow();
     void fontIsShippedAndLegible();
+    void otherWindowsShowTheFormsFont_data();
+    void otherWindowsShowTheFormsFont();
     void menus();
     void stateAtStart();
     void tabOrder();
@@ -230,8 +256,43 @@ void Form1LayoutTest::fontIsShippedAndLegible()
     const QFontInfo font(m_form->font());
     QCOMPARE(font.family(), QStringLiteral("DejaVu Sans"));
     QVERIFY(font.pointSizeF() >= 8.0);
-    for (auto* control : m_form->findChildren<QWidget*>())
-        QVERIFY2(QFontInfo(control->font()).family() == font.family(), qPrintable(control->objectName()));
+    const QStringList wrong = differentFonts(m_form.get(), m_form.get());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void Form1LayoutTest::otherWindowsShowTheFormsFont_data()
+{
+    QTest::addColumn<int>("menu");  // opened with Alt and this key
+    QTest::addColumn<int>("entry"); // then this entry's key; 0: the menu itself
+    QTest::newRow("File menu") << int(Qt::Key_F) << 0;
+    QTest::newRow("Help menu") << int(Qt::Key_H) << 0;
+    QTest::newRow("About box") << int(Qt::Key_H) << int(Qt::Key_A);
+    QTest::newRow("file dialog") << int(Qt::Key_F) << int(Qt::Key_L);
+}
+
+void Form1LayoutTest::otherWindowsShowTheFormsFont()
+{
+    QFETCH(int, menu);
+    QFETCH(int, entry);
+
+    QStringList wrong{QStringLiteral("never shown")};
+    QTest::keyClick(m_form.get(), Qt::Key(menu), Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QWidget* popup = QApplication::activePopupWidget();
+    if (entry == 0) {
+        wrong = differentFonts(popup, m_form.get());
+        QTest::keyClick(popup, Qt::Key_Escape);
+    } else {
+        ModalAnswerer answerer;
+        answerer.then([&](QWidget* window) {
+            wrong = differentFonts(window, m_form.get());
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        QTest::keyClick(popup, Qt::Key(entry));
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void Form1LayoutTest::menus()

@@ -181,13 +181,12 @@ void MessagesTest::savedGame_data()
     QTest::newRow("full life") << 1 << 999 << 160 << "File 1 - 20 hearts, 999 rupees";
     QTest::newRow("start of the game") << 2 << 0 << 24 << "File 2 - 3 hearts, 0 rupees";
     QTest::newRow("one of each") << 3 << 1 << 8 << "File 3 - 1 heart, 1 rupee";
-    QTest::newRow("a half") << 1 << -5 << 84 << QString::fromUtf8("File 1 - 10½ hearts, -5 rupees");
-    QTest::newRow("a quarter") << 1 << 2 << 82 << QString::fromUtf8("File 1 - 10¼ hearts, 2 rupees");
-    QTest::newRow("three quarters") << 1 << 2 << 86 << QString::fromUtf8("File 1 - 10¾ hearts, 2 rupees");
-    QTest::newRow("an eighth over") << 1 << 2 << 9 << QString::fromUtf8("File 1 - 1⅛ hearts, 2 rupees");
-    QTest::newRow("less than one") << 1 << 2 << 4 << QString::fromUtf8("File 1 - ½ heart, 2 rupees");
+    QTest::newRow("a half left out") << 2 << 1 << 84 << "File 2 - 10 hearts, 1 rupee";
+    QTest::newRow("an eighth left out") << 1 << -5 << 9 << "File 1 - 1 heart, -5 rupees";
+    QTest::newRow("seven eighths left out") << 1 << 2 << 15 << "File 1 - 1 heart, 2 rupees";
+    QTest::newRow("less than one") << 1 << 2 << 7 << "File 1 - 0 hearts, 2 rupees";
     QTest::newRow("none") << 1 << 2 << 0 << "File 1 - 0 hearts, 2 rupees";
-    QTest::newRow("the byte's most") << 1 << 32767 << 255 << QString::fromUtf8("File 1 - 31⅞ hearts, 32767 rupees");
+    QTest::newRow("the byte's most") << 1 << 32767 << 255 << "File 1 - 31 hearts, 32767 rupees";
 }
 
 void MessagesTest::savedGame()

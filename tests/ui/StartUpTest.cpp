@@ -16,8 +16,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -50,6 +57,8 @@ private slots:
     void fileNamedAtStartLoadsAsFileLoad_data();
     void fileNamedAtStartLoadsAsFileLoad();
     void missingFileNamedAtStartIsRefused();
+    void messageAtStartWaitsForTheWindow();
+    void nameThatIsNotUtf8LoadsAndSaves();
     void noFileNamedAtStartLoadsNothing();
     void windowHasTheBuiltInIcon();
     void installedIconComesFirst();
@@ -80,53 +89,63 @@ void StartUpTest::cleanup()
 
 void StartUpTest::readsTheCommandLine_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // after the program's name
-    QTest::addColumn<int>("exitCode");          // -1: the window opens
-    QTest::addColumn<QString>("file");          // relative ones are from the working folder
+    QTest::addColumn<QByteArrayList>("arguments"); // after the program's name, as main() gets them
+    QTest::addColumn<int>("exitCode");             // -1: the window opens
+    QTest::addColumn<QByteArray>("file");          // relative ones are from the working folder
     QTest::addColumn<QString>("output");
 
     const QString version = QStringLiteral("tovik " TOVIK_TEST_VERSION "\n");
-    QTest::newRow("nothing") << QStringList() << -1 << QString() << QString();
-    QTest::newRow("a full path") << QStringList{"/saves/link.zs1"} << -1 << "/saves/link.zs1" << QString();
-    QTest::newRow("a name in the working folder") << QStringList{"link.zst"} << -1 << "link.zst" << QString();
-    QTest::newRow("a path from the working folder") << QStringList{"saves/zelda 3.zs9"} << -1 << "saves/zelda 3.zs9"
-                                                    << QString();
-    QTest::newRow("a name that starts with a dash, after --") << QStringList{"--", "-link.zst"} << -1 << "-link.zst"
-                                                              << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << QString() << version;
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << QString() << version;
-    QTest::newRow("--version wins over a file") << QStringList{"link.zst", "--version"} << 0 << QString() << version;
-    QTest::newRow("an unknown option") << QStringList{"--bogus"} << 2 << QString()
+    const QString none;
+    QTest::newRow("nothing") << QByteArrayList() << -1 << QByteArray() << none;
+    QTest::newRow("a full path") << QByteArrayList{"/saves/link.zs1"} << -1 << QByteArray("/saves/link.zs1") << none;
+    QTest::newRow("a name in the working folder") << QByteArrayList{"link.zst"} << -1 << QByteArray("link.zst") << none;
+    QTest::newRow("a path from the working folder") << QByteArrayList{"saves/zelda 3.zs9"} << -1
+                                                    << QByteArray("saves/zelda 3.zs9") << none;
+    QTest::newRow("a name that starts with a dash, after --") << QByteArrayList{"--", "-link.zst"} << -1
+                                                              << QByteArray("-link.zst") << none;
+    QTest::newRow("a name \"--\", after --") << QByteArrayList{"--", "--"} << -1 << QByteArray("--") << none;
+    // "café" as Latin-1 writes it: the é is a byte that UTF-8 does not allow.
+    QTest::newRow("a name that is not UTF-8") << QByteArrayList{"caf\xe9.zst"} << -1 << QByteArray("caf\xe9.zst") << none;
+    QTest::newRow("a full path that is not UTF-8, after --")
+        << QByteArrayList{"--", "/saves/caf\xe9/-link.zst"} << -1 << QByteArray("/saves/caf\xe9/-link.zst") << none;
+    QTest::newRow("a name in UTF-8") << QByteArrayList{"caf\xc3\xa9.zst"} << -1 << QByteArray("caf\xc3\xa9.zst") << none;
+    QTest::newRow("--version") << QByteArrayList{"--version"} << 0 << QByteArray() << version;
+    QTest::newRow("-v") << QByteArrayList{"-v"} << 0 << QByteArray() << version;
+    QTest::newRow("--version wins over a file") << QByteArrayList{"link.zst", "--version"} << 0 << QByteArray()
+                                                << version;
+    QTest::newRow("an unknown option") << QByteArrayList{"--bogus"} << 2 << QByteArray()
                                        << "tovik: Unknown option 'bogus'. See tovik --help.\n";
-    QTest::newRow("an unknown option with one dash") << QStringList{"-bogus", "link.zst"} << 2 << QString()
+    QTest::newRow("an unknown option with one dash") << QByteArrayList{"-bogus", "link.zst"} << 2 << QByteArray()
                                                      << "tovik: Unknown option 'bogus'. See tovik --help.\n";
-    QTest::newRow("Qt's own options are not Tovik's") << QStringList{"-platform", "offscreen"} << 2 << QString()
+    QTest::newRow("Qt's own options are not Tovik's") << QByteArrayList{"-platform", "offscreen"} << 2 << QByteArray()
                                                       << "tovik: Unknown option 'platform'. See tovik --help.\n";
-    QTest::newRow("two files") << QStringList{"a.zst", "b.zst"} << 2 << QString()
+    QTest::newRow("two files") << QByteArrayList{"a.zst", "b.zst"} << 2 << QByteArray()
                                << "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n";
+    QTest::newRow("two files that read the same") << QByteArrayList{"caf\xe9", "caf\xe8"} << 2 << QByteArray()
+                                                  << "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n";
 }
 
 void StartUpTest::readsTheCommandLine()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, arguments);
     QFETCH(int, exitCode);
-    QFETCH(QString, file);
+    QFETCH(QByteArray, file);
     QFETCH(QString, output);
 
-    const CommandLine commandLine = readCommandLine(QStringList{"tovik"} + arguments);
+    const CommandLine commandLine = readCommandLine(QByteArrayList{"tovik"} + arguments);
     QCOMPARE(commandLine.exitCode.value_or(-1), exitCode);
-    QCOMPARE(commandLine.file, file.isEmpty() || file.startsWith(QLatin1Char('/'))
-                                   ? file
-                                   : QDir::currentPath() + QLatin1Char('/') + file);
+    const bool relative = !file.isEmpty() && !file.startsWith('/');
+    QCOMPARE(commandLine.nativeFile,
+             relative ? (QFile::encodeName(QDir::currentPath()) + '/' + file).toStdString() : file.toStdString());
     QCOMPARE(commandLine.output, output);
 }
 
 void StartUpTest::helpNamesTheFileAndEveryOption()
 {
     for (const char* option : {"--help", "-h"}) {
-        const CommandLine commandLine = readCommandLine({"tovik", QString::fromLatin1(option), "link.zst"});
+        const CommandLine commandLine = readCommandLine({"tovik", option, "link.zst"});
         QCOMPARE(commandLine.exitCode, 0);
-        QVERIFY(commandLine.file.isEmpty());
+        QVERIFY(commandLine.nativeFile.empty());
         const QStringList lines = commandLine.output.split(QLatin1Char('\n'));
         QVERIFY2(lines.first().startsWith(QLatin1String("Usage: ")), qPrintable(lines.first()));
         QVERIFY2(lines.first().endsWith(QLatin1String(" [options] [file]")), qPrintable(lines.first()));
@@ -175,14 +194,14 @@ void StartUpTest::fileNamedAtStartLoadsAsFileLoad()
 
     const QString path = m_folder->filePath(name);
     QVERIFY(writeFile(path, bytes));
-    const CommandLine commandLine = readCommandLine({"tovik", path});
+    const CommandLine commandLine = readCommandLine({"tovik", QFile::encodeName(path)});
     QVERIFY(!commandLine.exitCode);
-    QCOMPARE(commandLine.file, path);
+    QCOMPARE(commandLine.nativeFile, QFile::encodeName(path).toStdString());
 
     auto form = showForm();
     QVERIFY(form);
     m_answerer->then(ModalAnswerer::pressOk());
-    loadAtStart(*form, commandLine.file);
+    loadAtStart(*form, commandLine.nativeFile);
     QTRY_COMPARE(m_answerer->messages().size(), 1);
     const SeenMessage atStart = m_answerer->messages().first();
     QCOMPARE(atStart.title, QStringLiteral("Tovik"));
@@ -215,7 +234,7 @@ void StartUpTest::missingFileNamedAtStartIsRefused()
     auto form = showForm();
     QVERIFY(form);
     m_answerer->then(ModalAnswerer::pressOk());
-    loadAtStart(*form, readCommandLine({"tovik", path}).file);
+    loadAtStart(*form, readCommandLine({"tovik", QFile::encodeName(path)}).nativeFile);
     QTRY_COMPARE(m_answerer->messages().size(), 1);
     const SeenMessage& message = m_answerer->messages().first();
     QVERIFY2(message.text.contains(QDir::toNativeSeparators(path)), qPrintable(message.text));
@@ -225,12 +244,79 @@ void StartUpTest::missingFileNamedAtStartIsRefused()
     QVERIFY(!QFile::exists(path)); // never created
 }
 
+void StartUpTest::messageAtStartWaitsForTheWindow()
+{
+    const QString path = m_folder->filePath(QStringLiteral("link.zst"));
+    QVERIFY(writeFile(path, heroSavestate()));
+
+    // Away from the screen's corner, where a box placed before the window
+    // would land.
+    Form1 form;
+    form.move(200, 150);
+    bool windowShown = false;
+    QRect box;
+    m_answerer->then([&](QWidget* message) {
+        windowShown = form.isVisible() && form.windowHandle() && form.windowHandle()->isExposed();
+        box = message->frameGeometry();
+        QTest::keyClick(message, Qt::Key_Return);
+    });
+    loadAtStart(form, QFile::encodeName(path).toStdString());
+    QCoreApplication::processEvents(); // whatever the call queued has run
+    QVERIFY(m_answerer->messages().isEmpty());
+
+    form.show();
+    QTRY_COMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().first().text, QStringLiteral("Loaded."));
+    QVERIFY(windowShown);
+    QVERIFY2(form.frameGeometry().contains(box),
+             qPrintable(QStringLiteral("the box at %1,%2 %3x%4 is not over the window at %5,%6 %7x%8")
+                            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                            .arg(form.frameGeometry().x()).arg(form.frameGeometry().y())
+                            .arg(form.frameGeometry().width()).arg(form.frameGeometry().height())));
+}
+
+void StartUpTest::nameThatIsNotUtf8LoadsAndSaves()
+{
+    // "café" as Latin-1 writes it: the é is a byte that UTF-8 does not allow.
+    const std::string path = QFile::encodeName(m_folder->path()).toStdString() + "/caf\xe9.zst";
+    tovik::test::writeFile(path, toBytes(heroSavestate()));
+    // QTemporaryDir cannot remove a name that a QString cannot hold.
+    const auto removeFile = qScopeGuard([&path] { std::remove(path.c_str()); });
+    const CommandLine commandLine = readCommandLine({"tovik", QByteArray::fromStdString(path)});
+    QCOMPARE(commandLine.nativeFile, path);
+
+    auto form = showForm();
+    QVERIFY(form);
+    m_answerer->then(ModalAnswerer::pressOk());
+    loadAtStart(*form, commandLine.nativeFile);
+    QTRY_COMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().first().text, QStringLiteral("Loaded."));
+    QCOMPARE(form->filePath(), m_folder->path() + QString::fromUtf8("/caf\uFFFD.zst"));
+    QCOMPARE(form->nativeFilePath(), path);
+    auto* arrows = form->findChild<QLineEdit*>(QStringLiteral("txtArrows"));
+    QCOMPARE(arrows->text(), QStringLiteral("30"));
+
+    // Save writes to that very file, and makes no other.
+    form->activateWindow(); // as a window manager does when a box closes
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    arrows->setFocus();
+    QTest::keyClick(arrows, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(arrows, QStringLiteral("45"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().size(), 2);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(toByteArray(tovik::test::readFile(path)), withBytes(heroSavestate(), {{65419, 45}}));
+    const std::filesystem::directory_iterator files(m_folder->path().toStdString());
+    QCOMPARE(std::distance(begin(files), end(files)), 1); // QDir would not list a name that is not UTF-8
+}
+
 void StartUpTest::noFileNamedAtStartLoadsNothing()
 {
     auto form = showForm();
     QVERIFY(form);
-    loadAtStart(*form, readCommandLine({"tovik"}).file);
-    QTest::qWait(50); // time for a load that must not come
+    loadAtStart(*form, readCommandLine({"tovik"}).nativeFile);
+    QCoreApplication::processEvents(); // whatever the call queued has run
     QVERIFY(m_answerer->messages().isEmpty());
     QVERIFY(form->filePath().isEmpty());
 }

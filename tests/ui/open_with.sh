@@ -1,8 +1,9 @@
 #!/bin/sh
 # What a desktop makes of the installed package, through the freedesktop.org
 # tools that desktops use: the file type is read without a complaint, files
-# get Tovik's type by their first bytes or by the names *.zs1 to *.zs9 (and no
-# other), and Tovik is the application offered to open them.
+# get Tovik's type by the names *.zs1 to *.zs9 (and no other), or by their
+# first bytes when their name is not another type's, and Tovik is the
+# application offered to open them.
 #   open_with.sh BUILD-DIR APP-ID
 set -eu
 build=$1 id=$2
@@ -13,8 +14,9 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 data=$prefix/share
-# Only the installed package counts: not the machine's types, nor the user's.
-export XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
+# The installed package beside the types that every Debian desktop knows
+# (shared-mime-info's, in /usr/share), as a desktop sees them; not the user's.
+export XDG_DATA_HOME="$data" XDG_DATA_DIRS="$data:/usr/share" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config"
 export PATH="$prefix/bin:$PATH" GIO_USE_VFS=local
 
 passed=0 failed=0
@@ -47,10 +49,10 @@ sample() {
 }
 savestate='ZSNES Save State File V143\032'
 sample link "$savestate" yes                      # known by content alone
-sample link.zst "$savestate" yes                  # .zst is not claimed: the content decides
-sample battery.srm "$savestate" yes
+sample link.zst "$savestate" no                   # to a desktop, *.zst is a Zstandard archive whatever it holds
+sample battery.srm "$savestate" yes               # no type claims *.srm: the content decides
 sample link.zs1 "$savestate" yes
-sample link.zs1.bak "$savestate" yes
+sample link.zs1.bak "$savestate" no               # a backup (*.bak) to a desktop
 sample slot2.zs2 'no signature' yes               # known by name alone
 sample slot9.zs9 'no signature' yes
 sample SLOT5.ZS5 'no signature' yes
