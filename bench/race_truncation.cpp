@@ -6,8 +6,8 @@
 // can be had, and only the save's size checks stand in its way).
 //
 // race_truncation [rounds]
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -36,13 +36,13 @@ enum Said {
 constexpr const char* kSaid[kSaidCount] = {"\"Saved!\"", "\"Nothing was changed\"", "\"Tovik wrote nothing to it\"",
                                            "\"Part of the file may have been changed\""};
 
-Said said(const SavestateResult& result)
+Said said(const Outcome& result)
 {
     if (result.ok())
         return Saved;
     if (result.fileMayHaveChanged)
         return MayHaveChanged;
-    return result.problem == SavestateProblem::SizeChanged ? WroteNothing : NothingWasChanged;
+    return result.problem == Problem::SizeChanged ? WroteNothing : NothingWasChanged;
 }
 
 // How often each was said, when the file ended as the truncation left it,
@@ -79,8 +79,8 @@ Tally race(Racer racer, int rounds)
     for (int round = 0; round < rounds; ++round) {
         test::writeFile(path, original);
         FormValues values;
-        LoadedFile loaded;
-        if (!LoadSavestate(path, 0, values, loaded).ok()) {
+        LoadedGame loaded;
+        if (!GameFile(path).loadGame(GameNumber{1}, values, loaded).ok()) {
             std::fprintf(stderr, "cannot load %s\n", path.c_str());
             std::exit(1);
         }
@@ -92,7 +92,7 @@ Tally race(Racer racer, int rounds)
         const pid_t child = ::fork();
         if (child == 0)
             truncateAfter(path, heldOpen, std::chrono::microseconds(delay(random)), cut);
-        const SavestateResult result = SaveSavestate(path, values, loaded);
+        const Outcome result = GameFile(path).saveGame(values, loaded);
         int status = 0;
         ::waitpid(child, &status, 0);
         if (heldOpen >= 0)

@@ -5,8 +5,8 @@
 // one read of the whole file; for a save a positioned write and a sync (for
 // a battery save, one of each for either copy, so that one copy is whole at
 // every moment), and a read back of what was written; close.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,7 @@ void readWhatEveryLoadNeeds(int fd, FieldsThroughInUse& bytes)
 void loadRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
 {
     FormValues values;
-    LoadedFile loaded;
+    LoadedGame loaded;
     for (auto _ : state) {
         check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
         benchmark::DoNotOptimize(values);
@@ -94,7 +94,7 @@ void loadRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
 void saveRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
 {
     FormValues values;
-    LoadedFile loaded;
+    LoadedGame loaded;
     check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
     bool flip = false;
     for (auto _ : state) {
@@ -170,11 +170,11 @@ void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
-        bytes[test::slotStart(1) + test::kSlotFieldOffset] ^= 1;
-        bytes[test::mirrorStart(1) + test::kSlotFieldOffset] ^= 1;
-        for (std::size_t copy : {test::mirrorStart(1), test::slotStart(1)}) {
+        bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
+        bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
+        for (std::size_t copy : {test::mirrorStart(1), test::firstCopyStart(1)}) {
             check(::pwrite(fd, bytes.data() + copy, 0x500, static_cast<off_t>(copy)) == 0x500, "write failed");
-            if (copiesSynced == 2 || copy == test::slotStart(1))
+            if (copiesSynced == 2 || copy == test::firstCopyStart(1))
                 check(::fsync(fd) == 0, "sync failed");
         }
         if (copiesSynced == 2)

@@ -3,8 +3,8 @@
 // power-on and only read, and any save, edited or not, leaves the saved slot
 // and its mirror alike and passing, and changes nothing outside them.
 #include "FuzzInput.h"
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,20 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int slot = 0; slot < 3; ++slot) {
         const std::uint8_t damage = input.byte();
         if (damage % 8 == 1)
-            before[test::slotStart(slot) + input.byte() * 5u] ^= damage;
+            before[test::firstCopyStart(slot) + input.byte() * 5u] ^= damage;
         else if (damage % 8 == 2)
             before[test::mirrorStart(slot) + input.byte() * 5u] ^= damage;
         else if (damage % 8 == 3 || damage % 8 == 4) {
-            before[test::slotStart(slot) + 0x3E5] = input.byte();
-            before[test::slotStart(slot) + 0x3E6] = input.byte();
+            before[test::firstCopyStart(slot) + 0x3E5] = input.byte();
+            before[test::firstCopyStart(slot) + 0x3E6] = input.byte();
             if (damage % 8 == 4)
-                test::fixChecksum(before, test::slotStart(slot));
+                test::fixChecksum(before, test::firstCopyStart(slot));
         }
     }
     test::writeFile(path, before);
 
-    std::vector<Slot> slots;
-    const SavestateResult listed = ListSlots(path, slots);
+    std::vector<GameSummary> slots;
+    const Outcome listed = GameFile(path).listGames(slots);
     require(test::readFile(path) == before);
     std::vector<int> shown;
     for (int slot = 0; slot < 3; ++slot) {
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             shown.push_back(slot + 1);
     }
     if (!listed.ok()) {
-        require(listed.problem == SavestateProblem::UnknownKind && shown.empty());
+        require(listed.problem == Problem::UnknownKind && shown.empty());
         return 0;
     }
     require(slots.size() == shown.size());
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes game = *test::gameAtPowerOn(before, slot);
 
     FormValues values;
-    LoadedFile loaded;
-    require(LoadSavestate(path, number, values, loaded).ok());
+    LoadedGame loaded;
+    require(GameFile(path).loadGame(GameNumber{number}, values, loaded).ok());
     require(test::readFile(path) == before);
     require(loaded.fieldBytes == test::fieldBytesOfCopy(game, 0));
 
@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 choice = input.byte() % 9 < 7 ? BottleChoice{input.byte() % 7} : std::nullopt;
         }
         const Bytes previous = test::readFile(path);
-        require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
+        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse).ok());
         const Bytes after = test::readFile(path);
         require(after.size() == previous.size());
-        const std::size_t slotAt = test::slotStart(slot);
+        const std::size_t slotAt = test::firstCopyStart(slot);
         const std::size_t mirrorAt = test::mirrorStart(slot);
         require(std::equal(after.begin() + slotAt, after.begin() + slotAt + 0x500, after.begin() + mirrorAt));
         require(test::gameAtPowerOn(after, slot).has_value());

@@ -6,8 +6,8 @@
 // to, an unedited save changes only held fields and ability bits, and no save
 // touches a byte outside the field bytes or changes the file's size.
 #include "FuzzInput.h"
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,20 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::writeFile(path, before);
 
     FormValues values;
-    LoadedFile loaded;
+    LoadedGame loaded;
     const bool inPlay = before.size() >= test::kInPlayOffset + 2 && before[test::kInPlayOffset] == 0xAA
         && before[test::kInPlayOffset + 1] == 0x55;
     if (startsAsSavestate(before) && fileSize >= kMinimumSavestateSize && !inPlay) {
-        require(LoadSavestate(path, 0, values, loaded).problem == SavestateProblem::NotInPlay);
-        require(values == FormValues{} && loaded == LoadedFile{});
+        require(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem == Problem::NotInPlay);
+        require(values == FormValues{} && loaded == LoadedGame{});
     }
-    const SavestateResult load = LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway);
+    const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway);
     require(test::readFile(path) == before);
     if (!startsAsSavestate(before) || fileSize < kMinimumSavestateSize) {
         require(load.problem
-                == (startsAsSavestate(before) ? SavestateProblem::TooShort : SavestateProblem::UnknownKind));
-        require(values == FormValues{} && loaded == LoadedFile{});
-        require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway, io).problem == load.problem);
+                == (startsAsSavestate(before) ? Problem::TooShort : Problem::UnknownKind));
+        require(values == FormValues{} && loaded == LoadedGame{});
+        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem == load.problem);
         require(test::readFile(path) == before);
         return 0;
     }
@@ -107,14 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (changedFieldBytes) {
         const FormValues shown = values;
-        const LoadedFile loadedBefore = loaded;
-        require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).problem
-                == SavestateProblem::ChangedSinceLoaded);
+        const LoadedGame loadedBefore = loaded;
+        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse).problem
+                == Problem::ChangedSinceLoaded);
         require(test::readFile(path) == before && values == shown && loaded == loadedBefore);
-        values = FormValuesFromBytes(test::fieldBytesOf(before)); // as a fresh load would show
+        values = formValuesFrom(test::fieldBytesOf(before)); // as a fresh load would show
     }
 
-    require(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway, io).ok());
+    require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
     const Bytes expected = afterUneditedSave(before);
     require(test::readFile(path) == expected);
     require(loaded.fieldBytes == test::fieldBytesOf(expected));
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (BottleChoice& choice : values.cboBottle)
         choice = input.byte() % 9 < 7 ? BottleChoice{input.byte() % 7} : std::nullopt;
     const FormValues edited = values;
-    const SavestateResult saved = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+    const Outcome saved = GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse);
     const Bytes after = test::readFile(path);
     require(after.size() == expected.size());
     const std::size_t first = fileOffset(kFirstFieldPosition);
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(after[i] == expected[i]);
     }
     if (!saved.ok()) {
-        require(saved.problem == SavestateProblem::ValueOutOfRange);
+        require(saved.problem == Problem::ValueOutOfRange);
         require(after == expected);
         require(values == edited);
     }

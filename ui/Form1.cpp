@@ -3,7 +3,7 @@
 #include "About.h"
 #include "BottleList.h"
 #include "Messages.h"
-#include "Savestate.h"
+#include "GameFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -148,19 +148,20 @@ void Form1::Form_Unload(QCloseEvent* event)
 
 void Form1::LoadSavestate(const std::string& path)
 {
-    const std::optional<int> slot = chooseSlot(path);
-    if (!slot)
+    const std::optional<tovik::GameNumber> game = chooseGame(path);
+    if (!game)
         return;
+    const tovik::GameFile file(path);
     tovik::FormValues values;
-    tovik::LoadedFile loaded;
-    tovik::SavestateResult result = tovik::LoadSavestate(path, *slot, values, loaded);
-    if (result.problem == tovik::SavestateProblem::NotInPlay) {
+    tovik::LoadedGame loaded;
+    tovik::Outcome outcome = file.loadGame(*game, values, loaded);
+    if (outcome.problem == tovik::Problem::NotInPlay) {
         if (!askLoadNotInPlay(this, shownPath(path)))
             return;
-        result = tovik::LoadSavestate(path, *slot, values, loaded, tovik::IfNotInPlay::LoadAnyway);
+        outcome = file.loadGame(*game, values, loaded, tovik::IfNotInPlay::LoadAnyway);
     }
-    if (!result.ok()) {
-        showFailure(this, FileCommand::Load, result);
+    if (!outcome.ok()) {
+        showFailure(this, FileCommand::Load, outcome);
         return;
     }
     setFormValues(values);
@@ -170,39 +171,34 @@ void Form1::LoadSavestate(const std::string& path)
     showDone(this, FileCommand::Load);
 }
 
-std::optional<int> Form1::chooseSlot(const std::string& path)
+std::optional<tovik::GameNumber> Form1::chooseGame(const std::string& path)
 {
-    std::vector<tovik::Slot> games;
-    tovik::SavestateResult result = tovik::ListSlots(path, games);
-    if (result.ok() && games.empty()) {
-        // A file with no game in it is no file of a kind Tovik edits.
-        result.problem = tovik::SavestateProblem::UnknownKind;
-        result.path = path;
-    }
-    if (!result.ok()) {
-        showFailure(this, FileCommand::Load, result);
+    std::vector<tovik::GameSummary> games;
+    if (const tovik::Outcome outcome = tovik::GameFile(path).listGames(games); !outcome.ok()) {
+        showFailure(this, FileCommand::Load, outcome);
         return std::nullopt;
     }
     if (games.size() == 1)
         return games.front().number;
-    return askWhichSlot(this, shownPath(path), games);
+    return askWhichGame(this, shownPath(path), games);
 }
 
 void Form1::SaveSavestate(const std::string& path)
 {
+    const tovik::GameFile file(path);
     tovik::FormValues values = formValues();
-    tovik::SavestateResult result = tovik::SaveSavestate(path, values, m_loaded);
-    if (result.problem == tovik::SavestateProblem::ChangedSinceLoaded) {
+    tovik::Outcome outcome = file.saveGame(values, m_loaded);
+    if (outcome.problem == tovik::Problem::ChangedSinceLoaded) {
         QStringList labels;
-        for (const tovik::FieldRef& field : result.otherChanges)
+        for (const tovik::FieldRef& field : outcome.otherChanges)
             labels << labelOf(field);
-        if (!askSaveOverOtherChanges(this, result, labels, values))
+        if (!askSaveOverOtherChanges(this, outcome, labels, values))
             return;
-        result = tovik::SaveSavestate(path, values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
+        outcome = file.saveGame(values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
     }
-    if (!result.ok()) {
-        showFailure(this, FileCommand::Save, result, shownField(result.field));
-        if (QWidget* refused = controlNamed(result.field)) {
+    if (!outcome.ok()) {
+        showFailure(this, FileCommand::Save, outcome, outcome.field ? shownField(*outcome.field) : ShownField{});
+        if (QWidget* refused = outcome.field ? widgetOf(*outcome.field) : nullptr) {
             refused->setFocus();
             if (auto* edit = qobject_cast<QLineEdit*>(refused))
                 edit->selectAll();
@@ -217,15 +213,15 @@ void Form1::SaveSavestate(const std::string& path)
     showDone(this, FileCommand::Save);
 }
 
-QWidget* Form1::controlNamed(std::string_view control) const
+QWidget* Form1::widgetOf(tovik::FieldRef field) const
 {
-    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
-        if (tovik::kNumberFields[i].control == control)
-            return m_textFields[i];
-    }
-    for (std::size_t bottle = 0; bottle < cboBottle.size(); ++bottle) {
-        if (control == "cboBottle(" + std::to_string(bottle) + ")")
-            return cboBottle[bottle];
+    switch (field.kind) {
+    case tovik::FieldRef::Kind::Number:
+        return m_textFields[field.index];
+    case tovik::FieldRef::Kind::Check:
+        return m_checkBoxes[field.index];
+    case tovik::FieldRef::Kind::Bottle:
+        return cboBottle[field.index];
     }
     return nullptr;
 }
@@ -251,29 +247,17 @@ QString Form1::labelOf(const QWidget* widget) const
     return label;
 }
 
-QString Form1::labelOf(tovik::FieldRef field) const
-{
-    switch (field.kind) {
-    case tovik::FieldRef::Kind::Number:
-        return labelOf(m_textFields[field.index]);
-    case tovik::FieldRef::Kind::Check:
-        return labelOf(m_checkBoxes[field.index]);
-    case tovik::FieldRef::Kind::Bottle:
-        return labelOf(cboBottle[field.index]);
-    }
-    return {};
-}
+QString Form1::labelOf(tovik::FieldRef field) const { return labelOf(widgetOf(field)); }
 
-ShownField Form1::shownField(std::string_view control) const
+ShownField Form1::shownField(tovik::FieldRef field) const
 {
-    const QWidget* widget = controlNamed(control);
-    if (!widget)
-        return {fromView(control), {}};
+    const QWidget* widget = widgetOf(field);
     const QString label = labelOf(widget);
-
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
         return {label, edit->text()};
-    return {label, qobject_cast<const QComboBox*>(widget)->currentText()};
+    if (const auto* list = qobject_cast<const QComboBox*>(widget))
+        return {label, list->currentText()};
+    return {label, {}};
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)

@@ -7,7 +7,7 @@
 #include "FieldTable.h"
 #include "FormValues.h"
 #include "Messages.h"
-#include "Savestate.h"
+#include "GameFile.h"
 #include "ui_Form1.h"
 
 #include <QMainWindow>
@@ -43,9 +43,8 @@ public:
     // The same path as the system names it, in bytes that need not be UTF-8.
     const std::string& nativeFilePath() const { return m_nativePath; }
 
-    // The control that a result's field names ("txtMoney", "cboBottle(2)"),
-    // as the window shows it.
-    ShownField shownField(std::string_view control) const;
+    // A control, as the window shows it: its label and what it holds.
+    ShownField shownField(tovik::FieldRef field) const;
 
     // Loads the file at `nativePath` (the system's bytes) as File > Load does
     // once its dialog has named a file, with the same messages and refusals
@@ -70,20 +69,20 @@ private:
     void LoadSavestate(const std::string& path);
     // The game to load from the file at `path`: its only one, or the one the
     // user picks; nothing when the file is refused or the user cancels.
-    std::optional<int> chooseSlot(const std::string& path);
+    std::optional<tovik::GameNumber> chooseGame(const std::string& path);
     void SaveSavestate(const std::string& path);
     void showTexts(const tovik::FormValues& values);
-    QWidget* controlNamed(std::string_view control) const;
+    QWidget* widgetOf(tovik::FieldRef field) const;
     QString labelOf(const QWidget* control) const;
     QString labelOf(tovik::FieldRef field) const;
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;
-    std::array<BottleList*, tovik::kBottleSlotCount> cboBottle; // cboBottle(0) to cboBottle(3)
+    std::array<BottleList*, tovik::kBottleCount> cboBottle; // cboBottle(0) to cboBottle(3)
 
     Ui::Form1 ui;
     CommonDialog CommonDialog1{this};
     QString FilePath;
     std::string m_nativePath; // FilePath as the system names it
-    tovik::LoadedFile m_loaded; // what the last load or save saw of FilePath
+    tovik::LoadedGame m_loaded; // what the last load or save saw of FilePath
 };

@@ -1,7 +1,8 @@
 #include "Messages.h"
 
 #include "FieldTable.h"
-#include "Savestate.h"
+#include "GameFile.h"
+#include "ZsnesSavestate.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -26,6 +27,8 @@ QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(
 
 QString systemReason(int error) { return qt_error_string(error); }
 
+QString kindName(std::string_view kind) { return QString::fromUtf8(kind.data(), qsizetype(kind.size())); }
+
 // A life in eighths of a heart, as the game's file-select screen draws it:
 // whole hearts only, the eighths left over not shown.
 QString hearts(std::uint8_t maxLife)
@@ -36,61 +39,61 @@ QString hearts(std::uint8_t maxLife)
 
 QString rupees(int money) { return money == 1 ? QObject::tr("1 rupee") : QObject::tr("%1 rupees").arg(money); }
 
-QString refusedValue(const tovik::SavestateResult& result, const ShownField& field)
+QString refusedValue(const tovik::Outcome& result, const ShownField& field)
 {
     const QString file = quoted(result.path);
-    const auto number = std::find_if(tovik::kNumberFields.begin(), tovik::kNumberFields.end(),
-                                     [&](const tovik::NumberField& candidate) { return candidate.control == result.field; });
-    if (number != tovik::kNumberFields.end())
+    if (result.field && result.field->kind == tovik::FieldRef::Kind::Number) {
+        const tovik::NumberField& number = tovik::kNumberFields[result.field->index];
         return QObject::tr("Cannot save %1: %2 must be a number from %3 to %4, and \"%5\" is not.")
-            .arg(file, field.label, QString::number(number->minimum), QString::number(number->maximum), field.text);
+            .arg(file, field.label, QString::number(number.minimum), QString::number(number.maximum), field.text);
+    }
     return QObject::tr("Cannot save %1: %2 must hold one of its list's entries, and \"%3\" is not one.")
         .arg(file, field.label, field.text);
 }
 
-QString describeProblem(FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
+QString describeProblem(FileCommand command, const tovik::Outcome& result, const ShownField& field)
 {
-    using tovik::SavestateProblem;
+    using tovik::Problem;
     const QString file = quoted(result.path);
     switch (result.problem) {
-    case SavestateProblem::None:
+    case Problem::None:
         break;
-    case SavestateProblem::CannotOpen:
+    case Problem::CannotOpen:
         return QObject::tr("Cannot open %1: %2.").arg(file, systemReason(result.error));
-    case SavestateProblem::IsAFolder:
-        return QObject::tr("%1 cannot be a savestate: it is a folder, not a savestate file.").arg(file);
-    case SavestateProblem::NotARegularFile:
-        return QObject::tr("%1 cannot be a savestate: it is not a regular file.").arg(file);
-    case SavestateProblem::UnknownKind:
+    case Problem::IsAFolder:
+        return QObject::tr("%1 is a folder, not a file that Tovik can edit.").arg(file);
+    case Problem::NotARegularFile:
+        return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
+    case Problem::UnknownKind:
         return QObject::tr("%1 is neither a ZSNES savestate (which starts with \"%2\") nor a battery save (.srm) of "
                            "A Link to the Past with a saved game in it.")
-            .arg(file, QString::fromUtf8(tovik::kSavestateSignature.data(), qsizetype(tovik::kSavestateSignature.size())));
-    case SavestateProblem::TooShort:
-        return QObject::tr("%1 cannot be a savestate: it holds %2 bytes, but a savestate holds at least %3.")
-            .arg(file, QString::number(result.fileSize), QString::number(tovik::kMinimumSavestateSize));
-    case SavestateProblem::CannotRead:
+            .arg(file, QString::fromUtf8(tovik::zsnes::kSignature.data(), qsizetype(tovik::zsnes::kSignature.size())));
+    case Problem::TooShort:
+        return QObject::tr("%1 is a %2 too short to hold a game: it holds %3 bytes, but a %2 holds at least %4.")
+            .arg(file, kindName(result.kind), QString::number(result.fileSize), QString::number(result.minimumSize));
+    case Problem::CannotRead:
         return QObject::tr("Cannot read %1: %2.").arg(file, systemReason(result.error));
-    case SavestateProblem::SlotNotInUse:
+    case Problem::GameNotInUse:
         return QObject::tr("%1 no longer holds that saved game: another program has erased it.").arg(file);
-    case SavestateProblem::NotInPlay:
+    case Problem::NotInPlay:
         return QObject::tr("%1 does not look like a game of A Link to the Past in play.").arg(file);
-    case SavestateProblem::ChangedSinceLoaded:
+    case Problem::ChangedSinceLoaded:
         return QObject::tr("%1 was changed by another program since it was loaded.").arg(file);
-    case SavestateProblem::SizeChanged:
+    case Problem::SizeChanged:
         return command == FileCommand::Load
             ? QObject::tr("Cannot read %1: another program changed its size while it was being read.").arg(file)
             : QObject::tr("Cannot save %1: another program changed its size while it was being read or saved.")
                   .arg(file);
-    case SavestateProblem::ChangedDuringSave:
+    case Problem::ChangedDuringSave:
         return QObject::tr("Cannot save %1: another program changed it during the save, so it does not hold what "
                            "Tovik wrote.")
             .arg(file);
-    case SavestateProblem::CannotWrite:
+    case Problem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
-    case SavestateProblem::CannotSync:
+    case Problem::CannotSync:
         return QObject::tr("Cannot write %1: the changes may not have reached the disk: %2.")
             .arg(file, systemReason(result.error));
-    case SavestateProblem::ValueOutOfRange:
+    case Problem::ValueOutOfRange:
         return refusedValue(result, field);
     }
     return QObject::tr("Done with %1.").arg(file);
@@ -159,7 +162,7 @@ QString valueText(const tovik::FormValues& values, tovik::FieldRef field)
 
 } // namespace
 
-QString describeOtherChanges(const tovik::SavestateResult& result, const QStringList& labels,
+QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
     QString text = QObject::tr("%1 has been changed by another program since it was loaded (the emulator may have "
@@ -187,7 +190,7 @@ QString describeOtherChanges(const tovik::SavestateResult& result, const QString
                       "file holds it now. Cancel leaves the file as it is.");
 }
 
-bool askSaveOverOtherChanges(QWidget* parent, const tovik::SavestateResult& result, const QStringList& labels,
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
     return askToGoAhead(parent, describeOtherChanges(result, labels, window), QObject::tr("Save &Anyway"));
@@ -203,12 +206,13 @@ bool askLoadNotInPlay(QWidget* parent, const QString& path)
                         QObject::tr("&Load Anyway"));
 }
 
-QString describeSlot(const tovik::Slot& slot)
+QString describeGame(const tovik::GameSummary& game)
 {
-    return QObject::tr("File %1 - %2, %3").arg(QString::number(slot.number), hearts(slot.maxLife), rupees(slot.money));
+    return QObject::tr("File %1 - %2, %3").arg(QString::number(game.number.value), hearts(game.maxLife), rupees(game.money));
 }
 
-std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std::vector<tovik::Slot>& games)
+std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,
+                                              const std::vector<tovik::GameSummary>& games)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(kApplicationTitle);
@@ -220,8 +224,8 @@ std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std:
     question->setWordWrap(true);
 
     auto* list = new QListWidget(&dialog);
-    for (const tovik::Slot& slot : games)
-        list->addItem(describeSlot(slot));
+    for (const tovik::GameSummary& game : games)
+        list->addItem(describeGame(game));
     list->setCurrentRow(0);
     list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
@@ -242,13 +246,13 @@ std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std:
     return games[std::size_t(list->currentRow())].number;
 }
 
-QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
+QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field)
 {
     const QString action =
         command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
     // Another program changed the file's size: "Nothing was changed" would
     // not be true of the file, though Tovik wrote nothing.
-    const bool sizeChangedByOther = command == FileCommand::Save && result.problem == tovik::SavestateProblem::SizeChanged;
+    const bool sizeChangedByOther = command == FileCommand::Save && result.problem == tovik::Problem::SizeChanged;
     const QString consequence = result.fileMayHaveChanged
         ? QObject::tr("Part of the file may have been changed; the window still shows the values before the save.")
         : sizeChangedByOther ? QObject::tr("Tovik wrote nothing to it.")
@@ -257,7 +261,7 @@ QString describeFailure(FileCommand command, const tovik::SavestateResult& resul
         + consequence;
 }
 
-void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result, const ShownField& field)
+void showFailure(QWidget* parent, FileCommand command, const tovik::Outcome& result, const ShownField& field)
 {
     showMessage(parent, describeFailure(command, result, field),
                 result.fileMayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);

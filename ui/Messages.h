@@ -15,8 +15,9 @@ class QWidget;
 
 namespace tovik {
 struct FormValues;
-struct SavestateResult;
-struct Slot;
+struct GameNumber;
+struct GameSummary;
+struct Outcome;
 }
 
 inline const QString kApplicationTitle = QStringLiteral("Tovik");
@@ -48,27 +49,28 @@ inline constexpr std::size_t kOtherChangesShown = 8;
 // holds the label of each of result.otherChanges, and `window` what the
 // window shows. Cancel is the default and Escape gives it; true means save
 // anyway.
-QString describeOtherChanges(const tovik::SavestateResult& result, const QStringList& labels,
+QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window);
-bool askSaveOverOtherChanges(QWidget* parent, const tovik::SavestateResult& result, const QStringList& labels,
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window);
 
 // Asks whether to load a savestate that does not look like a game in play.
 // Cancel is the default and Escape gives it; true means load anyway.
 bool askLoadNotInPlay(QWidget* parent, const QString& path);
 
-// A saved game as the slot question lists it: "File 2 - 10 hearts, 1 rupee".
-QString describeSlot(const tovik::Slot& slot);
+// A saved game as the question of which to load lists it: "File 2 - 10 hearts, 1 rupee".
+QString describeGame(const tovik::GameSummary& game);
 
-// Asks which of the saved games in the battery save at `path` to load; the
-// first is preselected, Enter picks, Escape cancels. Returns the chosen
-// Slot::number, or nothing when the user cancelled.
-std::optional<int> askWhichSlot(QWidget* parent, const QString& path, const std::vector<tovik::Slot>& games);
+// Asks which of the saved games in the file at `path` to load; the first is
+// preselected, Enter picks, Escape cancels. Returns the chosen game, or
+// nothing when the user cancelled.
+std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,
+                                              const std::vector<tovik::GameSummary>& games);
 
 // What failed, which file or field and why, and whether the file was left as
 // it was. `field` is the control that a ValueOutOfRange names.
-QString describeFailure(FileCommand command, const tovik::SavestateResult& result, const ShownField& field = {});
-void showFailure(QWidget* parent, FileCommand command, const tovik::SavestateResult& result,
+QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field = {});
+void showFailure(QWidget* parent, FileCommand command, const tovik::Outcome& result,
                  const ShownField& field = {});
 
 // The line printed when no display can be opened: `program` as it was

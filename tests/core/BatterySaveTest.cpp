@@ -1,8 +1,10 @@
 // Battery saves (.srm): telling them from other files, choosing a slot,
 // reading the copy the game would use, and saving so that the game accepts
 // both copies of the slot. The files are laid out by the tests' own helpers.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "BatterySave.h"
+#include "FakeFileIo.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,40 +19,37 @@ namespace tovik {
 namespace {
 
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
 using test::fieldBytesOfCopy;
 using test::mirrorStart;
-using test::slotStart;
+using test::firstCopyStart;
 
 // Field bytes with money, max life and the arrows given; the rest 0.
 FieldBytes game(int money, std::uint8_t maxLife, std::uint8_t arrows = 0)
 {
-    FieldBytes fieldBytes{};
-    test::byteAt(fieldBytes, 65396) = static_cast<std::uint8_t>(money & 0xFF);
-    test::byteAt(fieldBytes, 65397) = static_cast<std::uint8_t>((money >> 8) & 0xFF);
-    test::byteAt(fieldBytes, 65408) = maxLife;
-    test::byteAt(fieldBytes, 65419) = arrows;
-    return fieldBytes;
+    return test::game({.money = money, .maxLife = maxLife, .arrows = arrows});
 }
 
 void breakCopy(Bytes& file, std::size_t start) { file[start + 0x10] ^= 0x01; }
 
 class BatterySaves : public testing::Test {
 protected:
-    std::vector<Slot> slotsOf(const Bytes& bytes)
+    std::vector<GameSummary> slotsOf(const Bytes& bytes)
     {
         test::writeFile(path, bytes);
-        std::vector<Slot> slots;
-        const SavestateResult result = ListSlots(path, slots);
+        std::vector<GameSummary> slots;
+        const Outcome result = GameFile(path).listGames(slots);
         EXPECT_TRUE(result.ok()) << result;
         EXPECT_EQ(test::readFile(path), bytes);
         return slots;
     }
 
-    FormValues load(const Bytes& bytes, int slot)
+    FormValues load(const Bytes& bytes, int game)
     {
         test::writeFile(path, bytes);
         FormValues values;
-        const SavestateResult result = LoadSavestate(path, slot, values, loaded);
+        const Outcome result = GameFile(path).loadGame(GameNumber{game}, values, loaded);
         EXPECT_TRUE(result.ok()) << result;
         EXPECT_EQ(test::readFile(path), bytes);
         return values;
@@ -58,20 +57,20 @@ protected:
 
     test::TemporaryFolder folder;
     const std::string path = folder.file("Zelda.srm");
-    LoadedFile loaded;
+    LoadedGame loaded;
 };
 
 TEST_F(BatterySaves, ListsTheSlotsThatHoldAGame)
 {
     const Bytes one = test::batterySave({std::nullopt, game(999, 160), std::nullopt});
-    EXPECT_EQ(slotsOf(one), (std::vector<Slot>{{2, 999, 160}}));
+    EXPECT_EQ(slotsOf(one), (std::vector<GameSummary>{{GameNumber{2}, 999, 160}}));
 
     const Bytes three = test::batterySave({game(1, 24), game(-2, 80), game(300, 160)});
-    EXPECT_EQ(slotsOf(three), (std::vector<Slot>{{1, 1, 24}, {2, -2, 80}, {3, 300, 160}}));
+    EXPECT_EQ(slotsOf(three), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{2}, -2, 80}, {GameNumber{3}, 300, 160}}));
 
     // A slot whose copy fails still holds its game through the other copy.
     Bytes slotBroken = three;
-    breakCopy(slotBroken, slotStart(0));
+    breakCopy(slotBroken, firstCopyStart(0));
     Bytes mirrorBroken = three;
     breakCopy(mirrorBroken, mirrorStart(2));
     EXPECT_EQ(slotsOf(slotBroken).size(), 3u);
@@ -79,11 +78,11 @@ TEST_F(BatterySaves, ListsTheSlotsThatHoldAGame)
 
     // Both copies failing, or no in-use mark, is no game.
     Bytes bothBroken = three;
-    breakCopy(bothBroken, slotStart(1));
+    breakCopy(bothBroken, firstCopyStart(1));
     breakCopy(bothBroken, mirrorStart(1));
-    EXPECT_EQ(slotsOf(bothBroken), (std::vector<Slot>{{1, 1, 24}, {3, 300, 160}}));
+    EXPECT_EQ(slotsOf(bothBroken), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{3}, 300, 160}}));
     Bytes unmarked = three;
-    for (std::size_t copy : {slotStart(2), mirrorStart(2)}) {
+    for (std::size_t copy : {firstCopyStart(2), mirrorStart(2)}) {
         unmarked[copy + 0x3E5] = 0xAB;
         test::fixChecksum(unmarked, copy);
     }
@@ -94,7 +93,7 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
 {
     const Bytes valid = test::batterySave({game(5, 24), std::nullopt, std::nullopt});
     Bytes broken = valid;
-    breakCopy(broken, slotStart(0));
+    breakCopy(broken, firstCopyStart(0));
     breakCopy(broken, mirrorStart(0));
     Bytes longer = valid;
     longer.push_back(0);
@@ -109,13 +108,13 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
     for (const Bytes& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         test::writeFile(path, bytes);
-        std::vector<Slot> slots{{1, 0, 0}};
+        std::vector<GameSummary> slots{{GameNumber{1}, 0, 0}};
         FormValues values;
         values.txtMoney = "7";
-        const LoadedFile before = loaded;
-        EXPECT_EQ(ListSlots(path, slots).problem, SavestateProblem::UnknownKind);
+        const LoadedGame before = loaded;
+        EXPECT_EQ(GameFile(path).listGames(slots).problem, Problem::UnknownKind);
         EXPECT_EQ(slots.size(), 1u);
-        EXPECT_EQ(LoadSavestate(path, 1, values, loaded).problem, SavestateProblem::UnknownKind);
+        EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::UnknownKind);
         EXPECT_EQ(values.txtMoney, "7");
         EXPECT_EQ(loaded, before);
         EXPECT_EQ(test::readFile(path), bytes);
@@ -124,27 +123,27 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
     // An 8 KiB file that starts as a savestate is a savestate, and too short.
     Bytes savestate = test::savestateBytes(test::kBatterySaveSize);
     test::writeFile(path, savestate);
-    std::vector<Slot> slots;
-    EXPECT_EQ(ListSlots(path, slots).problem, SavestateProblem::TooShort);
+    std::vector<GameSummary> slots;
+    EXPECT_EQ(GameFile(path).listGames(slots).problem, Problem::TooShort);
 }
 
 TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
 {
     Bytes file = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
     EXPECT_EQ(load(file, 2).txtArrows, "20");
-    EXPECT_EQ(loaded.kind, FileKind::BatterySave);
-    EXPECT_EQ(loaded.slot, 2);
+    EXPECT_EQ(loaded.kind, &tovik::batterySave());
+    EXPECT_EQ(loaded.game, GameNumber{2});
     EXPECT_EQ(load(file, 1).txtMoney, "100");
 
     // The slot fails, so the game would take its mirror.
     const FieldBytes older = game(50, 24, 5);
-    std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(slotStart(0) + 0x340));
-    ASSERT_FALSE(test::slotPasses(file, slotStart(0)));
+    std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(0) + 0x340));
+    ASSERT_FALSE(test::checksumIsRight(file, firstCopyStart(0)));
     EXPECT_EQ(load(file, 1).txtMoney, "100");
 
     FormValues values;
     values.txtMoney = "7";
-    EXPECT_EQ(LoadSavestate(path, 3, values, loaded).problem, SavestateProblem::SlotNotInUse);
+    EXPECT_EQ(GameFile(path).loadGame(GameNumber{3}, values, loaded).problem, Problem::GameNotInUse);
     EXPECT_EQ(values.txtMoney, "7");
 }
 
@@ -152,7 +151,7 @@ TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
 // word, in both copies.
 bool savedSlotMayChange(std::size_t offset, int slot)
 {
-    for (std::size_t copy : {slotStart(slot), mirrorStart(slot)}) {
+    for (std::size_t copy : {firstCopyStart(slot), mirrorStart(slot)}) {
         if ((offset >= copy + 0x340 && offset < copy + 0x340 + kFieldByteCount) || offset == copy + 0x4FE
             || offset == copy + 0x4FF)
             return true;
@@ -166,7 +165,7 @@ TEST_F(BatterySaves, SaveWritesBothCopiesWithChecksumsTheGameAccepts)
     FormValues values = load(before, 2);
     values.txtMoney = "999";
     values.chkShoes = true;
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
 
     const Bytes after = test::readFile(path);
     ASSERT_EQ(after.size(), before.size());
@@ -178,9 +177,9 @@ TEST_F(BatterySaves, SaveWritesBothCopiesWithChecksumsTheGameAccepts)
     FieldBytes expected = game(999, 80, 20);
     test::byteAt(expected, 65385) = 1;    // the boots
     test::byteAt(expected, 65421) = 0x04; // and their dash
-    for (std::size_t copy : {slotStart(1), mirrorStart(1)}) {
+    for (std::size_t copy : {firstCopyStart(1), mirrorStart(1)}) {
         EXPECT_EQ(fieldBytesOfCopy(after, copy), expected);
-        EXPECT_TRUE(test::slotPasses(after, copy));
+        EXPECT_TRUE(test::checksumIsRight(after, copy));
     }
     EXPECT_EQ(loaded.fieldBytes, expected);
 }
@@ -190,16 +189,16 @@ TEST_F(BatterySaves, ACopyThatFailsIsReplacedByTheOtherBeforeTheSave)
     for (bool slotFails : {true, false}) {
         SCOPED_TRACE(slotFails ? "the slot fails" : "the mirror fails");
         Bytes before = test::batterySave({game(100, 24, 10), std::nullopt, std::nullopt});
-        const std::size_t good = slotFails ? mirrorStart(0) : slotStart(0);
-        const std::size_t bad = slotFails ? slotStart(0) : mirrorStart(0);
+        const std::size_t good = slotFails ? mirrorStart(0) : firstCopyStart(0);
+        const std::size_t bad = slotFails ? firstCopyStart(0) : mirrorStart(0);
         for (std::size_t offset = 0; offset < 0x500; offset += 7)
             before[bad + offset] ^= 0x5A;
-        ASSERT_FALSE(test::slotPasses(before, bad));
+        ASSERT_FALSE(test::checksumIsRight(before, bad));
 
         FormValues values = load(before, 1);
         EXPECT_EQ(values.txtMoney, "100");
         values.txtArrows = "11";
-        ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+        ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
 
         Bytes expected = before;
         expected[good + 0x340 + (65419 - 65364)] = 11;
@@ -219,25 +218,25 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
     // The game saved file 1: nothing to ask about file 2.
     Bytes otherSlotSaved = test::batterySave({game(101, 24, 10), game(200, 80, 20), std::nullopt});
     test::writeFile(path, otherSlotSaved);
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
-    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), slotStart(0)), game(101, 24, 10));
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
+    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), firstCopyStart(0)), game(101, 24, 10));
 
     // The user changes the money again, and the game saves file 2 itself.
     values.txtMoney = "6";
     const Bytes sameSlotSaved = test::batterySave({game(101, 24, 10), game(250, 80, 25), std::nullopt});
     test::writeFile(path, sameSlotSaved);
-    EXPECT_EQ(SaveSavestate(path, values, loaded).problem, SavestateProblem::ChangedSinceLoaded);
+    EXPECT_EQ(GameFile(path).saveGame(values, loaded).problem, Problem::ChangedSinceLoaded);
     EXPECT_EQ(test::readFile(path), sameSlotSaved);
     // Saving anyway writes the money the user changed, and keeps the arrows
     // that the game saved.
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
     EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), mirrorStart(1)), game(6, 80, 25));
 
     // File 2 erased: nothing left to save into, even when told to save anyway.
     const Bytes erased = test::batterySave({game(101, 24, 10), std::nullopt, std::nullopt});
     test::writeFile(path, erased);
-    EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
-              SavestateProblem::SlotNotInUse);
+    EXPECT_EQ(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
+              Problem::GameNotInUse);
     EXPECT_EQ(test::readFile(path), erased);
 }
 
@@ -277,49 +276,49 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
         test::fixChecksum(file, mirrorStart(0));
         if (!row.mirrorPasses)
             breakCopy(file, mirrorStart(0));
-        file[slotStart(0) + 0x3E5] = static_cast<std::uint8_t>(row.inUse & 0xFF);
-        file[slotStart(0) + 0x3E6] = static_cast<std::uint8_t>(row.inUse >> 8);
+        file[firstCopyStart(0) + 0x3E5] = static_cast<std::uint8_t>(row.inUse & 0xFF);
+        file[firstCopyStart(0) + 0x3E6] = static_cast<std::uint8_t>(row.inUse >> 8);
         if (row.sum == SlotSum::Passes) {
-            test::fixChecksum(file, slotStart(0));
+            test::fixChecksum(file, firstCopyStart(0));
         } else {
             Bytes cleared = file;
-            cleared[slotStart(0) + 0x3E5] = 0;
-            cleared[slotStart(0) + 0x3E6] = 0;
-            test::fixChecksum(cleared, slotStart(0));
-            std::copy_n(cleared.begin() + static_cast<std::ptrdiff_t>(slotStart(0) + 0x4FE), 2,
-                        file.begin() + static_cast<std::ptrdiff_t>(slotStart(0) + 0x4FE));
+            cleared[firstCopyStart(0) + 0x3E5] = 0;
+            cleared[firstCopyStart(0) + 0x3E6] = 0;
+            test::fixChecksum(cleared, firstCopyStart(0));
+            std::copy_n(cleared.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(0) + 0x4FE), 2,
+                        file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(0) + 0x4FE));
             if (row.sum == SlotSum::Fails)
-                breakCopy(file, slotStart(0));
+                breakCopy(file, firstCopyStart(0));
         }
-        ASSERT_EQ(test::slotPasses(file, slotStart(0)), row.sum == SlotSum::Passes);
+        ASSERT_EQ(test::checksumIsRight(file, firstCopyStart(0)), row.sum == SlotSum::Passes);
         const std::optional<Bytes> shown = test::gameAtPowerOn(file, 0);
         ASSERT_EQ(shown.has_value(), row.shows != Shows::Empty); // the table agrees with the game's steps
 
-        const std::vector<Slot> slots = slotsOf(file);
+        const std::vector<GameSummary> slots = slotsOf(file);
         if (row.shows == Shows::Empty) {
-            EXPECT_EQ(slots, (std::vector<Slot>{{2, 200, 80}}));
+            EXPECT_EQ(slots, (std::vector<GameSummary>{{GameNumber{2}, 200, 80}}));
             FormValues values;
-            EXPECT_EQ(LoadSavestate(path, 1, values, loaded).problem, SavestateProblem::SlotNotInUse);
+            EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::GameNotInUse);
 
             // Nor is a game that was loaded before saved into it.
             Bytes earlier = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
             values = load(earlier, 1);
             test::writeFile(path, file);
             values.txtArrows = "11";
-            EXPECT_EQ(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
-                      SavestateProblem::SlotNotInUse);
+            EXPECT_EQ(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
+                      Problem::GameNotInUse);
             EXPECT_EQ(test::readFile(path), file);
             continue;
         }
         const int money = row.shows == Shows::SlotsGame ? 100 : 50;
-        EXPECT_EQ(slots, (std::vector<Slot>{{1, money, std::uint8_t(row.shows == Shows::SlotsGame ? 24 : 16)},
-                                            {2, 200, 80}}));
+        EXPECT_EQ(slots, (std::vector<GameSummary>{{1, money, std::uint8_t(row.shows == Shows::SlotsGame ? 24 : 16)},
+                                            {GameNumber{2}, 200, 80}}));
         FormValues values = load(file, 1);
         EXPECT_EQ(values.txtMoney, std::to_string(money));
 
         // The save is what the game shows, with the edit, in both copies.
         values.txtArrows = "11";
-        ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+        ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
         const Bytes after = test::readFile(path);
         Bytes expected = *shown;
         expected[0x340 + (65419 - 65364)] = 11;
@@ -350,75 +349,60 @@ TEST_F(BatterySaves, TheMirrorBecomesTheSavedSlot)
 
     FormValues values = load(before, 1);
     values.txtArrows = "11";
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
     const Bytes after = test::readFile(path);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 0x500, after.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0))));
-    EXPECT_TRUE(test::slotPasses(after, slotStart(0)));
-    EXPECT_EQ(fieldBytesOfCopy(after, slotStart(0)), game(100, 24, 11));
+    EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(0)));
+    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(0)), game(100, 24, 11));
 }
 
-// A file layer that can fail writes, and that checks after every write the
-// rule that keeps a game safe if the machine stopped there: the writes since
-// the last sync touch one copy at most, and the other copy passes and holds
+// Checks, after every write of a save, the rule that keeps a game safe if
+// the machine stopped there: what differs from the file as last synced lies
+// in one copy at most, and the other copy has a right checksum and holds
 // either the game before the save or the game after it.
 struct CopyWatch {
-    int slot = 0;
+    int game = 0;
     Bytes oldCopy;
     Bytes newCopy;
+    Bytes synced; // the file as of the last sync
     int writes = 0;
-    int failFrom = 0; // the first write that fails; 0: none
-    bool failOnlyOne = false;
-    std::vector<std::size_t> touchedSinceSync;
     std::vector<std::string> broken;
 
-    void check(int fd)
+    static Bytes fileOf(int fd)
     {
         Bytes file(test::kBatterySaveSize);
-        if (::pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
-            broken.push_back("cannot read back");
+        return ::pread(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()) ? file : Bytes{};
+    }
+
+    static Bytes copyAt(const Bytes& file, std::size_t copy)
+    {
+        return Bytes(file.begin() + static_cast<std::ptrdiff_t>(copy), file.begin() + static_cast<std::ptrdiff_t>(copy + 0x500));
+    }
+
+    void afterCall(test::FileCall call, int fd)
+    {
+        if (call == test::FileCall::Sync)
+            synced = fileOf(fd);
+        if (call != test::FileCall::Write)
             return;
-        }
-        if (touchedSinceSync.size() > 1)
-            broken.push_back("write " + std::to_string(writes) + ": both copies unsynced");
+        ++writes;
+        const Bytes file = fileOf(fd);
+        int unsynced = 0;
         bool oneSafe = false;
-        for (std::size_t copy : {slotStart(slot), mirrorStart(slot)}) {
-            if (std::find(touchedSinceSync.begin(), touchedSinceSync.end(), copy) != touchedSinceSync.end())
+        for (std::size_t copy : {firstCopyStart(game), mirrorStart(game)}) {
+            const Bytes bytes = copyAt(file, copy);
+            if (bytes != copyAt(synced, copy)) {
+                ++unsynced;
                 continue;
-            const Bytes bytes(file.begin() + static_cast<std::ptrdiff_t>(copy),
-                              file.begin() + static_cast<std::ptrdiff_t>(copy + 0x500));
-            oneSafe = oneSafe || (test::slotPasses(file, copy) && (bytes == oldCopy || bytes == newCopy));
+            }
+            oneSafe = oneSafe || (test::checksumIsRight(file, copy) && (bytes == oldCopy || bytes == newCopy));
         }
+        if (unsynced > 1)
+            broken.push_back("write " + std::to_string(writes) + ": both copies unsynced");
         if (!oneSafe)
             broken.push_back("write " + std::to_string(writes) + ": no copy is safe");
     }
 };
-CopyWatch g_watch;
-
-ssize_t watchedPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
-{
-    ++g_watch.writes;
-    if (g_watch.failFrom != 0 && g_watch.writes >= g_watch.failFrom
-        && (!g_watch.failOnlyOne || g_watch.writes == g_watch.failFrom)) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t written = ::pwrite(fd, buffer, count, offset);
-    const auto first = static_cast<std::size_t>(offset);
-    for (std::size_t copy : {slotStart(g_watch.slot), mirrorStart(g_watch.slot)}) {
-        const bool touches = written > 0 && first < copy + 0x500 && first + static_cast<std::size_t>(written) > copy;
-        if (touches && std::find(g_watch.touchedSinceSync.begin(), g_watch.touchedSinceSync.end(), copy)
-                == g_watch.touchedSinceSync.end())
-            g_watch.touchedSinceSync.push_back(copy);
-    }
-    g_watch.check(fd);
-    return written;
-}
-
-int watchedSync(int fd)
-{
-    g_watch.touchedSinceSync.clear();
-    return ::fsync(fd);
-}
 
 TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
 {
@@ -429,7 +413,7 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
     const Start starts[] = {
         {"both copies pass", [](Bytes&) {}},
         {"the mirror fails", [](Bytes& file) { breakCopy(file, mirrorStart(1)); }},
-        {"the slot fails", [](Bytes& file) { breakCopy(file, slotStart(1)); }},
+        {"the slot fails", [](Bytes& file) { breakCopy(file, firstCopyStart(1)); }},
         {"the mirror holds an older game",
          [](Bytes& file) {
              file[mirrorStart(1) + 0x340 + (65419 - 65364)] = 3;
@@ -437,9 +421,6 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
              test::fixChecksum(file, mirrorStart(1));
          }},
     };
-    FileIo io;
-    io.pwrite = watchedPwrite;
-    io.fsync = watchedSync;
     for (const Start& start : starts) {
         for (bool failOnlyOne : {false, true}) {
             for (int failFrom = 1;; ++failFrom) {
@@ -451,28 +432,30 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
                 values.txtMoney = "5";
                 values.chkCape = true;
 
-                g_watch = CopyWatch{};
-                g_watch.slot = 1;
-                const std::size_t used = test::slotPasses(before, slotStart(1)) ? slotStart(1) : mirrorStart(1);
-                g_watch.oldCopy.assign(before.begin() + static_cast<std::ptrdiff_t>(used),
+                CopyWatch watch;
+                watch.game = 1;
+                watch.synced = before;
+                const std::size_t used = test::checksumIsRight(before, firstCopyStart(1)) ? firstCopyStart(1) : mirrorStart(1);
+                watch.oldCopy.assign(before.begin() + static_cast<std::ptrdiff_t>(used),
                                        before.begin() + static_cast<std::ptrdiff_t>(used + 0x500));
                 Bytes expected = before;
                 expected[used + 0x340 + (65396 - 65364)] = 5;
                 expected[used + 0x340 + (65397 - 65364)] = 0;
                 expected[used + 0x340 + (65382 - 65364)] = 1;
                 test::fixChecksum(expected, used);
-                g_watch.newCopy.assign(expected.begin() + static_cast<std::ptrdiff_t>(used),
-                                       expected.begin() + static_cast<std::ptrdiff_t>(used + 0x500));
-                g_watch.failFrom = failFrom;
-                g_watch.failOnlyOne = failOnlyOne;
+                watch.newCopy.assign(expected.begin() + static_cast<std::ptrdiff_t>(used),
+                                     expected.begin() + static_cast<std::ptrdiff_t>(used + 0x500));
 
-                const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
-                EXPECT_EQ(g_watch.broken, std::vector<std::string>{});
+                test::FakeFileIo io;
+                io.failWrite = {failFrom, EIO, !failOnlyOne};
+                io.afterCall = [&](test::FileCall call, int fd) { watch.afterCall(call, fd); };
+                const Outcome result = GameFile(path, io).saveGame(values, loaded);
+                EXPECT_EQ(watch.broken, std::vector<std::string>{});
                 if (result.ok()) {
-                    EXPECT_LT(g_watch.writes, failFrom); // every write was tried and none failed
+                    EXPECT_LT(io.writes, failFrom); // every write was tried and none failed
                     break;
                 }
-                EXPECT_EQ(result.problem, SavestateProblem::CannotWrite) << result;
+                EXPECT_EQ(result.problem, Problem::CannotWrite) << result;
                 // When putting back works, the file is as it was.
                 if (failOnlyOne) {
                     EXPECT_EQ(test::readFile(path), before);
@@ -483,61 +466,32 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
     }
 }
 
-int g_pwrites = 0;
-std::size_t g_bytesWritten = 0;
-bool g_failThirdWrite = false;
-bool g_failSync = false;
-
-ssize_t countedPwrite(int fd, const void* buffer, std::size_t count, off_t offset)
-{
-    if (++g_pwrites == 3 && g_failThirdWrite) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const ssize_t written = ::pwrite(fd, buffer, count, offset);
-    g_bytesWritten += written > 0 ? static_cast<std::size_t>(written) : 0;
-    return written;
-}
-
-int failableSync(int fd)
-{
-    if (g_failSync) {
-        errno = EIO;
-        return -1;
-    }
-    return ::fsync(fd);
-}
-
 TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
 {
     const Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
     FormValues values = load(before, 2);
     values.txtMoney = "5";
-    FileIo io;
-    io.pwrite = countedPwrite;
-    io.fsync = failableSync;
 
-    g_pwrites = 0;
-    g_failThirdWrite = true; // the slot's fields and checksum are written, the mirror's are not
-    SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
-    EXPECT_EQ(result.problem, SavestateProblem::CannotWrite) << result;
+    test::FakeFileIo io;
+    io.failWrite = {3, ENOSPC}; // the mirror's money and checksum are written, the first copy's are not
+    Outcome result = GameFile(path, io).saveGame(values, loaded);
+    EXPECT_EQ(result.problem, Problem::CannotWrite) << result;
     EXPECT_FALSE(result.fileMayHaveChanged);
     EXPECT_EQ(test::readFile(path), before);
 
-    g_failThirdWrite = false;
-    g_failSync = true;
-    result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
-    EXPECT_EQ(result.problem, SavestateProblem::CannotSync) << result;
+    io = {};
+    io.failSync = {1, EIO};
+    result = GameFile(path, io).saveGame(values, loaded);
+    EXPECT_EQ(result.problem, Problem::CannotSync) << result;
     EXPECT_TRUE(result.fileMayHaveChanged);
 
     // Both copies whole again, whether they change or not.
-    g_failSync = false;
-    g_bytesWritten = 0;
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
-    EXPECT_EQ(g_bytesWritten, 2 * 0x500u);
+    io = {};
+    ASSERT_TRUE(GameFile(path, io).saveGame(values, loaded).ok());
+    EXPECT_EQ(io.bytesWritten, 2 * 0x500u);
     const Bytes after = test::readFile(path);
-    EXPECT_EQ(fieldBytesOfCopy(after, slotStart(1)), game(5, 80, 20));
-    EXPECT_TRUE(test::slotPasses(after, slotStart(1)) && test::slotPasses(after, mirrorStart(1)));
+    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(1)), game(5, 80, 20));
+    EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(1)) && test::checksumIsRight(after, mirrorStart(1)));
 }
 
 // Any save of any slot leaves every slot in use passing in both copies, and
@@ -560,25 +514,25 @@ TEST_F(BatterySaves, EverySaveKeepsEverySlotValidAndTouchesNothingElse)
             slots[1] = FieldBytes{};
         const Bytes before = test::batterySave(slots);
         test::writeFile(path, before);
-        std::vector<Slot> inUse;
-        ASSERT_TRUE(ListSlots(path, inUse).ok());
-        const int number = inUse[static_cast<std::size_t>(anyByte(random)) % inUse.size()].number;
+        std::vector<GameSummary> inUse;
+        ASSERT_TRUE(GameFile(path).listGames(inUse).ok());
+        const int number = inUse[static_cast<std::size_t>(anyByte(random)) % inUse.size()].number.value;
 
         FormValues values;
-        ASSERT_TRUE(LoadSavestate(path, number, values, loaded).ok());
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{number}, values, loaded).ok());
         for (const NumberField& field : kNumberFields)
             values.*field.text = std::to_string(anyByte(random) % 5);
         for (const CheckField& field : kCheckFields)
             values.*field.ticked = anyByte(random) % 2;
         values.cboBottle[static_cast<std::size_t>(anyByte(random) % 4)] = anyByte(random) % 7;
-        ASSERT_TRUE(SaveSavestate(path, values, loaded).ok()) << "round " << round;
+        ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok()) << "round " << round;
 
         const Bytes after = test::readFile(path);
         ASSERT_EQ(after.size(), before.size());
         for (int slot = 0; slot < 3; ++slot) {
             if (slots[slot]) {
-                EXPECT_TRUE(test::slotPasses(after, slotStart(slot)));
-                EXPECT_TRUE(test::slotPasses(after, mirrorStart(slot)));
+                EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(slot)));
+                EXPECT_TRUE(test::checksumIsRight(after, mirrorStart(slot)));
             }
         }
         for (std::size_t offset = 0; offset < after.size(); ++offset) {

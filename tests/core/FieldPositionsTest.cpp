@@ -2,8 +2,9 @@
 // here by hand rather than taken from the editor's own field table, and
 // checked through real loads and saves. Moving a field, or changing a code
 // or a test, in the editor makes these fail.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
+#include "HandWrittenFields.h"
 
 #include <gtest/gtest.h>
 
@@ -14,87 +15,19 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
 
-struct NumberAt {
-    std::string FormValues::*text;
-    const char* control;
-    int position;
-    bool twoBytesSigned; // else one unsigned byte
-    int maximum;         // a save holds the text to 0..maximum, or refuses beyond it
-    bool held;
-};
-
-const NumberAt kNumbers[] = {
-    {&FormValues::txtMoney, "txtMoney", 65396, true, 32767, false},
-    {&FormValues::txtBombs, "txtBombs", 65367, false, 255, false},
-    {&FormValues::txtArrows, "txtArrows", 65419, false, 255, false},
-    {&FormValues::txtMagic, "txtMagic", 65410, false, 128, true},
-    {&FormValues::txtLift, "txtLift", 65384, false, 2, true},
-    {&FormValues::txtSwordLvl, "txtSwordLvl", 65389, false, 4, true},
-    {&FormValues::txtShieldLvl, "txtShieldLvl", 65390, false, 3, true},
-    {&FormValues::txtArmorLvl, "txtArmorLvl", 65391, false, 2, true},
-};
-
-enum class Ticks { WhenEqual, WhenNotZero, WhenAtLeast };
-
-struct BoxAt {
-    bool FormValues::*ticked;
-    int position;
-    Ticks ticks;
-    std::uint8_t code;              // compared with, for WhenEqual and WhenAtLeast
-    std::optional<std::uint8_t> writes; // what a ticked box writes over a 0; none for the bomb box
-    bool clearKeepsByte = false;        // else clearing the box takes the item away
-};
-
-const BoxAt kBoxes[] = {
-    {&FormValues::chkBow, 65364, Ticks::WhenEqual, 4, 4},
-    {&FormValues::chkBoomerang, 65365, Ticks::WhenEqual, 2, 2},
-    {&FormValues::chkHookshot, 65366, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkBomb, 65367, Ticks::WhenNotZero, 0, std::nullopt, true},
-    {&FormValues::chkMushroom, 65368, Ticks::WhenEqual, 2, 2},
-    {&FormValues::chkFireRod, 65369, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkIceRod, 65370, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkBombos, 65371, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkEther, 65372, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkQuake, 65373, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkLamp, 65374, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkHammer, 65375, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkShovel, 65376, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkFlute, 65376, Ticks::WhenAtLeast, 2, 2},
-    {&FormValues::chkNet, 65377, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkBook, 65378, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkBottle, 65379, Ticks::WhenNotZero, 0, 1},
-    {&FormValues::chkSomaria, 65380, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkMyrna, 65381, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkCape, 65382, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkMirror, 65383, Ticks::WhenEqual, 2, 2},
-    {&FormValues::chkShoes, 65385, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkFlippers, 65386, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkPearl, 65387, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkHalfMagic, 65423, Ticks::WhenEqual, 1, 1},
-    {&FormValues::chkLife, 65408, Ticks::WhenEqual, 160, 160, true},
-    {&FormValues::chkHContainers, 65409, Ticks::WhenEqual, 160, 160, true},
-};
-
-// The abilities byte, and the bit each item's box keeps in step.
-constexpr int kAbilities = 65421;
-struct AbilityOf {
-    bool FormValues::*ticked;
-    std::uint8_t bit;
-};
-const AbilityOf kAbilitiesOfItems[] = {{&FormValues::chkShoes, 0x04}, {&FormValues::chkFlippers, 0x02}};
-
-constexpr int kFirstBottle = 65392; // then 65393, 65394, 65395
-
-bool ticks(const BoxAt& box, std::uint8_t byte)
-{
-    switch (box.ticks) {
-    case Ticks::WhenEqual: return byte == box.code;
-    case Ticks::WhenNotZero: return byte != 0;
-    case Ticks::WhenAtLeast: return byte >= box.code;
-    }
-    return false;
-}
+using test::AbilityOf;
+using test::kAbilities;
+using test::kAbilitiesOfItems;
+using test::kBoxes;
+using test::kFirstBottle;
+using test::kNumbers;
+using test::BoxAt;
+using test::NumberAt;
+using test::Ticks;
+using test::ticks;
 
 class FieldPositions : public testing::Test {
 protected:
@@ -107,14 +40,14 @@ protected:
         before = test::savestateWith(fieldBytes);
         test::writeFile(path, before);
         FormValues values;
-        EXPECT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+        EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
         return values;
     }
 
     // Saves `values` and returns the positions whose bytes changed, with their new bytes.
     std::vector<std::pair<int, std::uint8_t>> save(FormValues& values)
     {
-        const SavestateResult result = SaveSavestate(path, values, loaded);
+        const Outcome result = GameFile(path).saveGame(values, loaded);
         EXPECT_TRUE(result.ok()) << result;
         const Bytes after = test::readFile(path);
         std::vector<std::pair<int, std::uint8_t>> changed;
@@ -127,7 +60,7 @@ protected:
 
     test::TemporaryFolder folder;
     const std::string path = folder.file("state.zst");
-    LoadedFile loaded;
+    LoadedGame loaded;
     Bytes before;
 };
 
@@ -150,14 +83,16 @@ TEST_F(FieldPositions, EachNumberIsReadAndWrittenAtItsPosition)
         EXPECT_EQ(save(values), expected);
 
         values.*number.text = std::to_string(number.maximum + 1);
-        const SavestateResult result = SaveSavestate(path, values, loaded);
+        const Outcome result = GameFile(path).saveGame(values, loaded);
         if (number.held) {
             EXPECT_TRUE(result.ok()) << result;
             EXPECT_EQ(values.*number.text, std::to_string(number.maximum));
             EXPECT_EQ(test::readFile(path).at(fileOffset(number.position)), number.maximum);
         } else {
-            EXPECT_EQ(result.problem, SavestateProblem::ValueOutOfRange);
-            EXPECT_EQ(result.field, number.control);
+            EXPECT_EQ(result.problem, Problem::ValueOutOfRange);
+            ASSERT_TRUE(result.field);
+            EXPECT_EQ(result.field->kind, FieldRef::Kind::Number);
+            EXPECT_EQ(kNumberFields[result.field->index].text, number.text) << number.control;
         }
     }
 }

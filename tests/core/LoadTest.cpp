@@ -1,6 +1,7 @@
 // Loading a savestate's field bytes into the values the window shows.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
+#include "HandWrittenFields.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
 
 class Load : public testing::Test {
 protected:
@@ -23,8 +26,8 @@ protected:
         const Bytes before = test::savestateWith(fieldBytes);
         const std::string path = folder.file("state.zst");
         test::writeFile(path, before);
-        LoadedFile loaded;
-        const SavestateResult result = LoadSavestate(path, 0, values, loaded);
+        LoadedGame loaded;
+        const Outcome result = GameFile(path).loadGame(GameNumber{1}, values, loaded);
         EXPECT_TRUE(result.ok()) << result;
         EXPECT_EQ(loaded.fieldBytes, fieldBytes);
         EXPECT_EQ(test::readFile(path), before);
@@ -54,14 +57,14 @@ TEST_F(Load, ShowsNumbersAsDecimalText)
         FieldBytes fieldBytes{};
         byteAt(fieldBytes, 65396) = c.money[0];
         byteAt(fieldBytes, 65397) = c.money[1];
-        for (const NumberField& field : kNumberFields) {
-            if (field.encoding == Encoding::UnsignedByte)
+        for (const test::NumberAt& field : test::kNumbers) {
+            if (!field.twoBytesSigned)
                 byteAt(fieldBytes, field.position) = c.byte;
         }
         const FormValues values = load(fieldBytes);
         EXPECT_EQ(values.txtMoney, c.moneyText);
-        for (const NumberField& field : kNumberFields) {
-            if (field.encoding == Encoding::UnsignedByte) {
+        for (const test::NumberAt& field : test::kNumbers) {
+            if (!field.twoBytesSigned) {
                 EXPECT_EQ(values.*field.text, c.byteText) << field.control;
             }
         }
@@ -117,21 +120,21 @@ TEST_F(Load, TicksABoxOnlyWhenItsBytePassesItsTest)
 TEST_F(Load, TicksEveryItemOfAFullInventory)
 {
     FieldBytes fieldBytes{};
-    for (const CheckField& field : kCheckFields) {
-        if (field.control != "chkShovel") // shovel and flute share a byte; the flute wins
-            byteAt(fieldBytes, field.position) = field.hasCode ? field.code : 1;
+    for (const test::BoxAt& box : test::kBoxes) {
+        if (box.ticked != &FormValues::chkShovel) // shovel and flute share a byte; the flute wins
+            byteAt(fieldBytes, box.position) = box.writes.value_or(1);
     }
     const FormValues values = load(fieldBytes);
-    for (const CheckField& field : kCheckFields)
-        EXPECT_EQ(values.*field.ticked, field.control != "chkShovel") << field.control;
+    for (const test::BoxAt& box : test::kBoxes)
+        EXPECT_EQ(values.*box.ticked, box.ticked != &FormValues::chkShovel) << box.position;
 }
 
 TEST_F(Load, ChoosesTheBottleEntryOfEachSlot)
 {
     FieldBytes fieldBytes{};
     const std::uint8_t bytes[] = {2, 8, 5, 9};
-    for (int slot = 0; slot < kBottleSlotCount; ++slot)
-        byteAt(fieldBytes, kFirstBottlePosition + slot) = bytes[slot];
+    for (int slot = 0; slot < kBottleCount; ++slot)
+        byteAt(fieldBytes, test::kFirstBottle + slot) = bytes[slot];
     FormValues before;
     before.cboBottle = {6, 6, 6, 6};
     const FormValues values = load(fieldBytes, before);
@@ -142,7 +145,7 @@ TEST_F(Load, ChoosesTheBottleEntryOfEachSlot)
     EXPECT_EQ(kBottleEntries[*values.cboBottle[1]], "Good Bee");
 
     for (std::uint8_t noBottle : {0, 1, 9, 255}) {
-        byteAt(fieldBytes, kFirstBottlePosition) = noBottle;
+        byteAt(fieldBytes, test::kFirstBottle) = noBottle;
         EXPECT_EQ(load(fieldBytes, before).cboBottle[0], std::nullopt) << int(noBottle);
     }
 }
@@ -158,8 +161,8 @@ TEST_F(Load, TakesASavestateOfAnyZsnesVersion)
         const std::string path = folder.file("state.zs1");
         test::writeFile(path, bytes);
         FormValues values;
-        LoadedFile loaded;
-        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+        LoadedGame loaded;
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
         EXPECT_TRUE(values.chkCape);
     }
 }
@@ -169,8 +172,8 @@ TEST_F(Load, RemembersWhichFileItRead)
     const std::string path = folder.file("state.zst");
     test::writeFile(path, test::savestateBytes());
     FormValues values;
-    LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+    LoadedGame loaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
 
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -184,15 +187,15 @@ TEST_F(Load, ReadsOnlyTheFieldBytesOfALongerOrExactlySizedFile)
 {
     // A file that ends at the last field is long enough, though too short to
     // hold the in-use word of a game in play.
-    Bytes exact = test::savestateBytes(kLastFieldPosition);
+    Bytes exact = test::savestateBytes(test::kLastFieldPosition);
     byteAt(exact, 65423) = 1;
     byteAt(exact, 65396) = 0x2A;
     byteAt(exact, 65397) = 0x00;
     const std::string path = folder.file("exact.zst");
     test::writeFile(path, exact);
     FormValues values;
-    LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
+    LoadedGame loaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
     EXPECT_TRUE(values.chkHalfMagic);
     EXPECT_EQ(values.txtMoney, "42");
     EXPECT_EQ(test::readFile(path), exact);
@@ -216,7 +219,7 @@ TEST_F(Load, ASavestateWithoutAGameInPlayLoadsOnlyWhenTold)
         {"word cleared", test::kSavestateSize, 0x00, 0x00, false},
         {"word's bytes swapped", test::kSavestateSize, 0x55, 0xAA, false},
         {"ends inside the word", word + 1, 0xAA, 0x55, false},
-        {"ends at the last field", kLastFieldPosition, 0, 0, false},
+        {"ends at the last field", test::kLastFieldPosition, 0, 0, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -231,16 +234,16 @@ TEST_F(Load, ASavestateWithoutAGameInPlayLoadsOnlyWhenTold)
 
         FormValues values;
         values.txtMoney = "7";
-        LoadedFile loaded;
-        loaded.slot = 5;
-        const LoadedFile before = loaded;
-        const SavestateResult refused = LoadSavestate(path, 0, values, loaded);
-        EXPECT_EQ(refused.problem, row.inPlay ? SavestateProblem::None : SavestateProblem::NotInPlay) << refused;
+        LoadedGame loaded;
+        loaded.game = GameNumber{5};
+        const LoadedGame before = loaded;
+        const Outcome refused = GameFile(path).loadGame(GameNumber{1}, values, loaded);
+        EXPECT_EQ(refused.problem, row.inPlay ? Problem::None : Problem::NotInPlay) << refused;
         if (!row.inPlay) {
             EXPECT_EQ(values.txtMoney, "7");
             EXPECT_EQ(loaded, before);
         }
-        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
         EXPECT_TRUE(values.chkCape);
         EXPECT_EQ(loaded.inPlay, row.inPlay);
         EXPECT_EQ(test::readFile(path), bytes);

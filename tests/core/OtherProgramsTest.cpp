@@ -1,7 +1,8 @@
 // Another program writing the savestate while it is open in the editor: the
 // emulator saving over it, a file renamed over it, a size changed mid-save.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "FakeFileIo.h"
+#include "GameFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
 namespace fs = std::filesystem;
 
 class OtherPrograms : public testing::Test {
@@ -26,7 +29,7 @@ protected:
     void SetUp() override
     {
         test::writeFile(path, original);
-        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
         values.txtMoney = "500"; // the user's edit
     }
 
@@ -45,9 +48,9 @@ protected:
     {
         const Bytes onDisk = test::readFile(path);
         const FormValues edited = values;
-        const LoadedFile loadedBefore = loaded;
-        const SavestateResult result = SaveSavestate(path, values, loaded);
-        EXPECT_EQ(result.problem, SavestateProblem::ChangedSinceLoaded);
+        const LoadedGame loadedBefore = loaded;
+        const Outcome result = GameFile(path).saveGame(values, loaded);
+        EXPECT_EQ(result.problem, Problem::ChangedSinceLoaded);
         EXPECT_EQ(result.path, path);
         EXPECT_FALSE(result.fileMayHaveChanged);
         EXPECT_EQ(test::readFile(path), onDisk);
@@ -66,7 +69,7 @@ protected:
     const std::string path = folder.file("link.zst");
     const Bytes original = originalBytes();
     FormValues values;
-    LoadedFile loaded;
+    LoadedGame loaded;
 };
 
 TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
@@ -79,7 +82,7 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
     expectAsked();
 
     // The question can name what the emulator changed, and what it holds.
-    const SavestateResult asked = SaveSavestate(path, values, loaded);
+    const Outcome asked = GameFile(path).saveGame(values, loaded);
     const auto arrows = FieldRef{FieldRef::Kind::Number, 2};
     const auto cape = FieldRef{FieldRef::Kind::Check, 19};
     ASSERT_EQ(kNumberFields[arrows.index].text, &FormValues::txtArrows);
@@ -90,7 +93,7 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
 
     // Saving anyway writes what the user changed, the money, and keeps the
     // emulator's arrows and cape; the window then shows them.
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
     Bytes expected = emulators;
     byteAt(expected, 65396) = 0xF4; // 500, low byte first
     byteAt(expected, 65397) = 0x01;
@@ -100,7 +103,7 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
 
     // The save is now what was loaded: the next one does not ask.
     values.txtArrows = "31";
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
     byteAt(expected, 65419) = 31;
     EXPECT_EQ(test::readFile(path), expected);
 }
@@ -115,7 +118,7 @@ TEST_F(OtherPrograms, SaveAnywayWritesOnlyWhatTheUserChanged)
     byteAt(fieldBytes, 65421) = 0x02; // and their swim
     byteAt(fieldBytes, 65376) = 1;    // shovel
     test::writeFile(path, test::savestateWith(fieldBytes));
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
 
     values.txtArrows = "40";    // also changed by the emulator: the user's wins
     values.chkHookshot = true;
@@ -132,8 +135,8 @@ TEST_F(OtherPrograms, SaveAnywayWritesOnlyWhatTheUserChanged)
     byteAt(emulators, 65392) = 3;    // bottle 1: life medicine
     const Bytes emulatorsFile = test::savestateWith(emulators);
     test::writeFile(path, emulatorsFile);
-    ASSERT_EQ(SaveSavestate(path, values, loaded).problem, SavestateProblem::ChangedSinceLoaded);
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
+    ASSERT_EQ(GameFile(path).saveGame(values, loaded).problem, Problem::ChangedSinceLoaded);
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
 
     FieldBytes expected = emulators;
     byteAt(expected, 65419) = 40;
@@ -160,7 +163,7 @@ TEST_F(OtherPrograms, AnotherFileRenamedOverThePathIsAskedAboutOnlyWhenItsValues
     byteAt(sameGame, 2000) ^= 0xFF; // the rest of the emulator's state moved on
     test::writeFile(other, sameGame);
     fs::rename(other, path);
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
     EXPECT_EQ(test::readFile(path), withTheWindowsValues(sameGame));
 
     Bytes otherGame = original;
@@ -178,11 +181,9 @@ TEST_F(OtherPrograms, ChangesOutsideTheFieldBytesNeedNoQuestion)
     byteAt(emulators, 65424) ^= 0xFF;
     emulators.push_back(7); // the emulator's state grew
     test::writeFile(path, emulators);
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
     EXPECT_EQ(test::readFile(path), withTheWindowsValues(emulators));
 }
-
-std::string g_path;
 
 // A savestate that was loaded though it held no game in play saves without
 // a question, until another program puts a game in play there.
@@ -191,29 +192,15 @@ TEST_F(OtherPrograms, ASavestateNotInPlayIsAskedAboutOnceItHoldsAGame)
     Bytes notInPlay = original;
     notInPlay[test::kInPlayOffset] = 0;
     test::writeFile(path, notInPlay);
-    ASSERT_EQ(LoadSavestate(path, 0, values, loaded).problem, SavestateProblem::NotInPlay);
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded, IfNotInPlay::LoadAnyway).ok());
+    ASSERT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
     values.txtMoney = "500";
-    ASSERT_TRUE(SaveSavestate(path, values, loaded).ok());
+    ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
     EXPECT_EQ(test::readFile(path), withTheWindowsValues(notInPlay));
 
     test::writeFile(path, original); // the same values, now in play
     values.txtMoney = "501";
     expectAsked();
-}
-
-// The file layer of a save during which another program, which has the file
-// open, writes its own byte into what the save writes after each sync.
-int g_otherProgramsFile = -1;
-std::uint64_t g_otherProgramWritesAt = 0;
-
-int syncThenOtherProgramWrites(int fd)
-{
-    const int result = ::fsync(fd);
-    const std::uint8_t byte = 0x77;
-    if (::pwrite(g_otherProgramsFile, &byte, 1, static_cast<off_t>(g_otherProgramWritesAt)) != 1)
-        return -1;
-    return result;
 }
 
 TEST_F(OtherPrograms, AChangeDuringTheSaveIsNeverReportedAsSaved)
@@ -222,57 +209,58 @@ TEST_F(OtherPrograms, AChangeDuringTheSaveIsNeverReportedAsSaved)
         const char* name;
         Bytes file;
         std::uint64_t writtenAt; // a byte the save writes
-        SavestateProblem nextSave;
+        Problem nextSave;
     };
     const Case cases[] = {
         // The next save asks before going over what the other program wrote.
-        {"savestate", original, fileOffset(65396), SavestateProblem::ChangedSinceLoaded},
+        {"savestate", original, fileOffset(65396), Problem::ChangedSinceLoaded},
         // The other program broke the slot's checksum, so the game takes the
         // mirror, which holds the save; the next save mends the slot.
-        {"battery save", test::batterySave({std::nullopt, FieldBytes{}, std::nullopt}), test::slotStart(1) + 0x340 + 32,
-         SavestateProblem::None},
+        {"battery save", test::batterySave({std::nullopt, FieldBytes{}, std::nullopt}), test::firstCopyStart(1) + 0x340 + 32,
+         Problem::None},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         test::writeFile(path, row.file);
-        const int slot = row.file.size() == test::kBatterySaveSize ? 2 : 0;
-        ASSERT_TRUE(LoadSavestate(path, slot, values, loaded).ok());
+        const GameNumber game{row.file.size() == test::kBatterySaveSize ? 2 : 1};
+        ASSERT_TRUE(GameFile(path).loadGame(game, values, loaded).ok());
         values.txtMoney = "500";
 
+        // Another program, which has the file open, writes its own byte into
+        // what the save writes, after each sync.
         const int otherProgramsFile = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(otherProgramsFile, 0);
-        g_otherProgramsFile = otherProgramsFile;
-        g_otherProgramWritesAt = row.writtenAt;
-        FileIo io;
-        io.fsync = syncThenOtherProgramWrites;
+        test::FakeFileIo io;
+        io.afterCall = [&](test::FileCall call, int) {
+            const std::uint8_t byte = 0x77;
+            if (call == test::FileCall::Sync)
+                ASSERT_EQ(::pwrite(otherProgramsFile, &byte, 1, static_cast<off_t>(row.writtenAt)), 1);
+        };
         const FormValues edited = values;
-        const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
+        const Outcome result = GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse);
         ::close(otherProgramsFile);
-        EXPECT_EQ(result.problem, SavestateProblem::ChangedDuringSave) << result;
+        EXPECT_EQ(result.problem, Problem::ChangedDuringSave) << result;
         EXPECT_TRUE(result.fileMayHaveChanged);
         EXPECT_EQ(values, edited);
 
-        EXPECT_EQ(SaveSavestate(path, values, loaded).problem, row.nextSave);
+        EXPECT_EQ(GameFile(path).saveGame(values, loaded).problem, row.nextSave);
     }
 }
 
 // While a save runs, another program's open of the file for writing waits:
-// without waiting, it is refused as "would block".
-int g_openedDuringSave = -1; // the child's exit: 0 refused, 1 opened, 2 other error
-
-ssize_t writeWhileAnotherProgramOpens(int fd, const void* buffer, std::size_t count, off_t offset)
+// without waiting, it is refused as "would block". Returns the child's exit:
+// 0 refused, 1 opened, 2 another error.
+int anotherProgramOpensForWriting(const std::string& path)
 {
-    if (g_openedDuringSave < 0) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int opened = ::open(g_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            ::_exit(opened >= 0 ? 1 : errno == EWOULDBLOCK ? 0 : 2);
-        }
-        int status = 0;
-        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            g_openedDuringSave = WEXITSTATUS(status);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int opened = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ::_exit(opened >= 0 ? 1 : errno == EWOULDBLOCK ? 0 : 2);
     }
-    return ::pwrite(fd, buffer, count, offset);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return -1;
 }
 
 TEST_F(OtherPrograms, AnotherProgramsOpenForWritingWaitsForTheSave)
@@ -285,12 +273,14 @@ TEST_F(OtherPrograms, AnotherProgramsOpenForWritingWaitsForTheSave)
         if (!leases)
             GTEST_SKIP() << "this file system grants no write leases";
     }
-    g_path = path;
-    g_openedDuringSave = -1;
-    FileIo io;
-    io.pwrite = writeWhileAnotherProgramOpens;
-    ASSERT_TRUE(SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io).ok());
-    EXPECT_EQ(g_openedDuringSave, 0);
+    test::FakeFileIo io;
+    int openedDuringSave = -1;
+    io.afterCall = [&](test::FileCall call, int) {
+        if (call == test::FileCall::Write && openedDuringSave < 0)
+            openedDuringSave = anotherProgramOpensForWriting(path);
+    };
+    ASSERT_TRUE(GameFile(path, io).saveGame(values, loaded).ok());
+    EXPECT_EQ(openedDuringSave, 0);
 
     // The signal that told the save of that open did not end this program,
     // and is back to its default afterwards.
@@ -303,41 +293,7 @@ TEST_F(OtherPrograms, AnotherProgramsOpenForWritingWaitsForTheSave)
 }
 
 // Another program truncating or growing the file in the middle of a save,
-// at a moment the file calls below choose.
-off_t g_sizeToSet = -1;
-int g_pwrites = 0;
-
-void resize()
-{
-    if (g_sizeToSet >= 0) {
-        std::filesystem::resize_file(g_path, static_cast<std::uintmax_t>(g_sizeToSet));
-        g_sizeToSet = -1;
-    }
-}
-
-ssize_t readThenResize(int fd, void* buffer, std::size_t count, off_t offset)
-{
-    const ssize_t result = ::pread(fd, buffer, count, offset);
-    if (offset == static_cast<off_t>(fileOffset(kFirstFieldPosition)))
-        resize();
-    return result;
-}
-
-ssize_t writeThenResize(int fd, const void* buffer, std::size_t count, off_t offset)
-{
-    ++g_pwrites;
-    const ssize_t result = ::pwrite(fd, buffer, count, offset);
-    resize();
-    return result;
-}
-
-int syncThenResize(int fd)
-{
-    const int result = ::fsync(fd);
-    resize();
-    return result;
-}
-
+// right after the save's file call that each test chooses.
 class SizeChanges : public OtherPrograms {
 protected:
     void SetUp() override
@@ -347,57 +303,55 @@ protected:
         // changes back until the save is done.
         m_otherProgramsFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(m_otherProgramsFile, 0);
-        g_path = path;
-        g_pwrites = 0;
         values.chkBow = true; // three stretches to write: bow, money, arrows
         values.txtArrows = "40";
-        io.pread = readThenResize;
-        io.pwrite = writeThenResize;
-        io.fsync = syncThenResize;
     }
 
-    // Saves while another program sets the file's size to `size`; the save
-    // must say so, and leave the file no longer than that program made it.
-    SavestateResult saveWhileResizing(off_t size)
+    void TearDown() override { ::close(m_otherProgramsFile); }
+
+    // Saves while another program sets the file's size to `size` right after
+    // the `nth` call of `call`; the save must say so, and leave the file no
+    // longer than that program made it.
+    Outcome saveWhileResizing(test::FileCall call, int nth, off_t size)
     {
-        g_sizeToSet = size;
+        int calls = 0;
+        io.afterCall = [&](test::FileCall made, int) {
+            if (made == call && ++calls == nth)
+                fs::resize_file(path, static_cast<std::uintmax_t>(size));
+        };
         const FormValues edited = values;
-        const SavestateResult result = SaveSavestate(path, values, loaded, IfChangedSinceLoaded::Refuse, io);
-        EXPECT_EQ(result.problem, SavestateProblem::SizeChanged) << result;
+        const Outcome result = GameFile(path, io).saveGame(values, loaded);
+        EXPECT_EQ(result.problem, Problem::SizeChanged) << result;
         EXPECT_EQ(result.path, path);
         EXPECT_EQ(values, edited);
         return result;
     }
 
-    void TearDown() override { ::close(m_otherProgramsFile); }
-
-    FileIo io;
+    test::FakeFileIo io;
     int m_otherProgramsFile = -1;
 };
 
 TEST_F(SizeChanges, TruncatedAfterReadingIsNotWritten)
 {
-    const SavestateResult result = saveWhileResizing(1000);
-    EXPECT_EQ(g_pwrites, 0);
+    const Outcome result = saveWhileResizing(test::FileCall::Read, 2, 1000); // the file's start, then the game's bytes
+    EXPECT_EQ(io.writes, 0);
     EXPECT_FALSE(result.fileMayHaveChanged);
     EXPECT_EQ(test::readFile(path), Bytes(original.begin(), original.begin() + 1000));
 }
 
 TEST_F(SizeChanges, TruncatedBetweenWritesIsNotExtendedAndIsPutBack)
 {
-    io.pread = ::pread;
     const off_t cut = static_cast<off_t>(fileOffset(65380)); // after the bow, before the money
-    const SavestateResult result = saveWhileResizing(cut);
-    EXPECT_EQ(g_pwrites, 2); // the bow, then the bow put back
+    const Outcome result = saveWhileResizing(test::FileCall::Write, 1, cut);
+    EXPECT_EQ(io.writes, 2); // the bow, then the bow put back
     EXPECT_TRUE(result.fileMayHaveChanged); // not by Tovik, but by the other program
     EXPECT_EQ(test::readFile(path), Bytes(original.begin(), original.begin() + cut));
 }
 
 TEST_F(SizeChanges, GrownBetweenWritesIsReported)
 {
-    io.pread = ::pread;
     const auto longer = static_cast<off_t>(original.size() + 4096);
-    const SavestateResult result = saveWhileResizing(longer);
+    const Outcome result = saveWhileResizing(test::FileCall::Write, 1, longer);
     EXPECT_TRUE(result.fileMayHaveChanged);
     Bytes expected = original;
     expected.resize(static_cast<std::size_t>(longer), 0);
@@ -406,9 +360,7 @@ TEST_F(SizeChanges, GrownBetweenWritesIsReported)
 
 TEST_F(SizeChanges, TruncatedDuringTheSyncIsNotSaved)
 {
-    io.pread = ::pread;
-    io.pwrite = ::pwrite;
-    const SavestateResult result = saveWhileResizing(1000);
+    const Outcome result = saveWhileResizing(test::FileCall::Sync, 1, 1000);
     EXPECT_TRUE(result.fileMayHaveChanged);
     EXPECT_EQ(fs::file_size(path), 1000u);
 }

@@ -1,6 +1,6 @@
 // Saving values back into a savestate: which bytes change, and how.
-#include "Savestate.h"
-#include "SavestateFiles.h"
+#include "GameFile.h"
+#include "GameFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
 using ByteAt = std::pair<int, std::uint8_t>; // position, byte
 using TextOf = std::pair<std::string FormValues::*, const char*>;
 
@@ -105,14 +107,14 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
     test::writeFile(path, before);
 
     FormValues values;
-    LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
+    LoadedGame loaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
     c.edit(values);
     FormValues expectedValues = values;
     for (const auto& [text, held] : c.textsAfter)
         expectedValues.*text = held;
 
-    const SavestateResult result = SaveSavestate(path, values, loaded);
+    const Outcome result = GameFile(path).saveGame(values, loaded);
     ASSERT_TRUE(result.ok()) << result;
 
     Bytes expected = before;
@@ -133,32 +135,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, Save, testing::ValuesIn(kSaveCases), [](const au
 
 struct RefusalCase {
     std::function<void(FormValues&)> edit;
-    const char* field;
+    FieldRef field;
 };
+
+// The text fields by their rows in the window's order: money, bombs, arrows,
+// magic, lift, sword, shield, armor.
+constexpr FieldRef kMoney{FieldRef::Kind::Number, 0};
+constexpr FieldRef kBombs{FieldRef::Kind::Number, 1};
+constexpr FieldRef kArrows{FieldRef::Kind::Number, 2};
+constexpr FieldRef kMagic{FieldRef::Kind::Number, 3};
+constexpr FieldRef kArmor{FieldRef::Kind::Number, 7};
 
 TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
 {
     const RefusalCase cases[] = {
-        {[](FormValues& v) { v.txtMoney = "40000"; }, "txtMoney"},
-        {[](FormValues& v) { v.txtMoney = "-32769"; }, "txtMoney"},
-        {[](FormValues& v) { v.txtMoney = "32767.5"; }, "txtMoney"},
-        {[](FormValues& v) { v.txtMoney = "1e999"; }, "txtMoney"},
-        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "-1"; }, "txtBombs"},
-        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "&H100"; }, "txtBombs"},
-        {[](FormValues& v) { v.txtArrows = "-1"; }, "txtArrows"},
-        {[](FormValues& v) { v.txtArrows = "255.5"; }, "txtArrows"},
-        {[](FormValues& v) { v.txtArrows = "-0.6"; }, "txtArrows"},
-        {[](FormValues& v) { v.txtMagic = "1e999"; }, "txtMagic"},
-        {[](FormValues& v) { v.txtArmorLvl = "-1e999"; }, "txtArmorLvl"},
-        {[](FormValues& v) { v.cboBottle[3] = 7; }, "cboBottle(3)"},
+        {[](FormValues& v) { v.txtMoney = "40000"; }, kMoney},
+        {[](FormValues& v) { v.txtMoney = "-32769"; }, kMoney},
+        {[](FormValues& v) { v.txtMoney = "32767.5"; }, kMoney},
+        {[](FormValues& v) { v.txtMoney = "1e999"; }, kMoney},
+        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "-1"; }, kBombs},
+        {[](FormValues& v) { v.chkBomb = true; v.txtBombs = "&H100"; }, kBombs},
+        {[](FormValues& v) { v.txtArrows = "-1"; }, kArrows},
+        {[](FormValues& v) { v.txtArrows = "255.5"; }, kArrows},
+        {[](FormValues& v) { v.txtArrows = "-0.6"; }, kArrows},
+        {[](FormValues& v) { v.txtMagic = "1e999"; }, kMagic},
+        {[](FormValues& v) { v.txtArmorLvl = "-1e999"; }, kArmor},
+        {[](FormValues& v) { v.cboBottle[3] = 7; }, {FieldRef::Kind::Bottle, 3}},
     };
     test::TemporaryFolder folder;
     const Bytes before = test::savestateBytes();
     const std::string path = folder.file("state.zst");
     test::writeFile(path, before);
     FormValues loadedValues;
-    LoadedFile loaded;
-    ASSERT_TRUE(LoadSavestate(path, 0, loadedValues, loaded).ok());
+    LoadedGame loaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, loadedValues, loaded).ok());
 
     for (const RefusalCase& c : cases) {
         FormValues values = loadedValues;
@@ -166,11 +176,11 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         values.txtLift = "9";
         values.chkCape = !values.chkCape;
         c.edit(values);
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(static_cast<int>(c.field.kind) * 100 + static_cast<int>(c.field.index));
         const FormValues edited = values;
 
-        const SavestateResult result = SaveSavestate(path, values, loaded);
-        EXPECT_EQ(result.problem, SavestateProblem::ValueOutOfRange);
+        const Outcome result = GameFile(path).saveGame(values, loaded);
+        EXPECT_EQ(result.problem, Problem::ValueOutOfRange);
         EXPECT_EQ(result.field, c.field);
         EXPECT_EQ(result.path, path);
         EXPECT_EQ(values, edited); // not even the held texts change
@@ -182,7 +192,7 @@ TEST(SaveRefusal, IgnoresBombsThatAreNotWritten)
 {
     FormValues values;
     values.txtBombs = "-1"; // the bomb box is clear, so the count is not saved
-    EXPECT_TRUE(PlanSave("state.zst", values, FieldBytes{}).check.ok());
+    EXPECT_FALSE(planSave(values, FieldBytes{}).refused);
 }
 
 // Loading and saving again without an edit gives back the same file, but for
@@ -204,20 +214,12 @@ TEST(SaveRoundTrip, LeavesAnUneditedSavestateAsItWas)
         test::writeFile(path, before);
 
         FormValues values;
-        LoadedFile loaded;
-        ASSERT_TRUE(LoadSavestate(path, 0, values, loaded).ok());
-        const SavestateResult result = SaveSavestate(path, values, loaded);
+        LoadedGame loaded;
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+        const Outcome result = GameFile(path).saveGame(values, loaded);
         ASSERT_TRUE(result.ok()) << result;
 
-        Bytes expected = before;
-        const std::pair<int, int> levels[] = {{65410, 128}, {65384, 2}, {65389, 4}, {65390, 3}, {65391, 2}};
-        for (const auto& [position, maximum] : levels)
-            byteAt(expected, position) = static_cast<std::uint8_t>(std::min<int>(byteAt(expected, position), maximum));
-        if (byteAt(expected, 65385) == 1)
-            byteAt(expected, 65421) |= 0x04;
-        if (byteAt(expected, 65386) == 1)
-            byteAt(expected, 65421) |= 0x02;
-        ASSERT_EQ(test::readFile(path), expected) << "round " << round;
+        ASSERT_EQ(test::readFile(path), test::afterUneditedSave(before)) << "round " << round;
     }
 }
 

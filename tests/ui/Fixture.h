@@ -3,7 +3,7 @@
 // sets of tests make their files the same way.
 #pragma once
 
-#include "SavestateFiles.h"
+#include "GameFiles.h"
 
 #include <QByteArray>
 #include <QString>

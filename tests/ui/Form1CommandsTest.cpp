@@ -70,7 +70,7 @@ const Games kThreeGames{kFirstGame, kSecondGame, kThirdGame};
 // and its checksum set so that the game accepts it again.
 tovik::test::Bytes withGame(tovik::test::Bytes file, std::size_t start, const tovik::FieldBytes& fieldBytes)
 {
-    std::copy(fieldBytes.begin(), fieldBytes.end(), file.begin() + std::ptrdiff_t(start + tovik::test::kSlotFieldOffset));
+    std::copy(fieldBytes.begin(), fieldBytes.end(), file.begin() + std::ptrdiff_t(start + tovik::test::kCopyFieldOffset));
     tovik::test::fixChecksum(file, start);
     return file;
 }
@@ -300,7 +300,7 @@ void Form1CommandsTest::loadShowsTheSavestate()
         QCOMPARE(m_form->findChild<QCheckBox*>(name)->isChecked(), ticked.contains(name));
     }
     const QStringList bottles{entry(0), entry(6), QString(), entry(3)};
-    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot)
+    for (int slot = 0; slot < tovik::kBottleCount; ++slot)
         QCOMPARE(bottle(slot)->currentText(), bottles[slot]);
     QCOMPARE(m_form->formValues().cboBottle, (std::array<tovik::BottleChoice, 4>{0, 6, std::nullopt, 3}));
 
@@ -1012,12 +1012,12 @@ void Form1CommandsTest::editAndSaveBatterySave()
     // Both copies of file 2 hold the edit and pass the game's checksum;
     // every other byte, file 1 and 3 too, is as it was.
     const tovik::test::Bytes after = toBytes(readFile(path));
-    for (std::size_t copy : {tovik::test::slotStart(1), tovik::test::mirrorStart(1)}) {
+    for (std::size_t copy : {tovik::test::firstCopyStart(1), tovik::test::mirrorStart(1)}) {
         QCOMPARE(tovik::test::fieldBytesOfCopy(after, copy), edited);
-        QVERIFY(tovik::test::slotPasses(after, copy));
+        QVERIFY(tovik::test::checksumIsRight(after, copy));
     }
     const tovik::test::Bytes expected =
-        withGame(withGame(before, tovik::test::slotStart(1), edited), tovik::test::mirrorStart(1), edited);
+        withGame(withGame(before, tovik::test::firstCopyStart(1), edited), tovik::test::mirrorStart(1), edited);
     QCOMPARE(after, expected);
 
     // The next save, without an edit, leaves the file as it is.
@@ -1093,7 +1093,7 @@ void Form1CommandsTest::loadOtherKindAfterOne()
         tovik::test::byteAt(edited, 65419) = 45;
         const tovik::test::Bytes before = toBytes(batteryBefore);
         QCOMPARE(toBytes(readFile(second)),
-                 withGame(withGame(before, tovik::test::slotStart(2), edited), tovik::test::mirrorStart(2), edited));
+                 withGame(withGame(before, tovik::test::firstCopyStart(2), edited), tovik::test::mirrorStart(2), edited));
     }
 }
 

@@ -207,7 +207,7 @@ void Form1InputTest::bottleChoiceSetByProgram()
     values.cboBottle = {};
     m_form->setFormValues(values);
     QCOMPARE(m_form->formValues(), values);
-    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot)
+    for (int slot = 0; slot < tovik::kBottleCount; ++slot)
         QVERIFY(bottle(slot)->currentText().isEmpty());
 }
 

@@ -338,8 +338,8 @@ void Form1LayoutTest::stateAtStart()
     for (auto* box : m_form->findChildren<QCheckBox*>())
         QVERIFY(!box->isChecked());
 
-    QCOMPARE(m_form->findChildren<BottleList*>().size(), qsizetype(tovik::kBottleSlotCount));
-    for (int slot = 0; slot < tovik::kBottleSlotCount; ++slot) {
+    QCOMPARE(m_form->findChildren<BottleList*>().size(), qsizetype(tovik::kBottleCount));
+    for (int slot = 0; slot < tovik::kBottleCount; ++slot) {
         auto* list = m_form->findChild<BottleList*>(QStringLiteral("cboBottle%1").arg(slot));
         QVERIFY(list);
         QVERIFY(list->isEditable());

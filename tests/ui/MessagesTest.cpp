@@ -2,7 +2,7 @@
 // and of the saved games the slot question lists.
 #include "Messages.h"
 #include "ModalAnswerer.h"
-#include "Savestate.h"
+#include "GameFile.h"
 #include "TestSetUp.h"
 
 #include <QTest>
@@ -10,7 +10,7 @@
 #include <cerrno>
 
 Q_DECLARE_METATYPE(FileCommand)
-Q_DECLARE_METATYPE(tovik::SavestateProblem)
+Q_DECLARE_METATYPE(tovik::Problem)
 
 namespace {
 
@@ -53,7 +53,7 @@ private slots:
 void MessagesTest::failure_data()
 {
     QTest::addColumn<FileCommand>("command");
-    QTest::addColumn<tovik::SavestateProblem>("problem");
+    QTest::addColumn<tovik::Problem>("problem");
     QTest::addColumn<int>("error");
     QTest::addColumn<quint64>("fileSize");
     QTest::addColumn<QString>("field");      // the control a refused value came from
@@ -62,7 +62,7 @@ void MessagesTest::failure_data()
     QTest::addColumn<bool>("mayHaveChanged");
     QTest::addColumn<QString>("reason");     // the message's middle paragraph
 
-    using P = tovik::SavestateProblem;
+    using P = tovik::Problem;
     const FileCommand load = FileCommand::Load;
     const FileCommand save = FileCommand::Save;
     const QString none;
@@ -83,7 +83,7 @@ void MessagesTest::failure_data()
         << f + " cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
     QTest::newRow("load: unreadable") << load << P::CannotRead << EIO << quint64(0) << none << none << none << false
                                       << "Cannot read " + f + ": Input/output error.";
-    QTest::newRow("load: slot erased") << load << P::SlotNotInUse << 0 << quint64(0) << none << none << none << false
+    QTest::newRow("load: slot erased") << load << P::GameNotInUse << 0 << quint64(0) << none << none << none << false
                                        << f + " no longer holds that saved game: another program has erased it.";
     QTest::newRow("load: not a game in play")
         << load << P::NotInPlay << 0 << quint64(0) << none << none << none << false
@@ -94,7 +94,7 @@ void MessagesTest::failure_data()
 
     QTest::newRow("save: no longer allowed") << save << P::CannotOpen << EACCES << quint64(0) << none << none << none
                                              << false << "Cannot open " + f + ": Permission denied.";
-    QTest::newRow("save: slot erased") << save << P::SlotNotInUse << 0 << quint64(0) << none << none << none << false
+    QTest::newRow("save: slot erased") << save << P::GameNotInUse << 0 << quint64(0) << none << none << none << false
                                        << f + " no longer holds that saved game: another program has erased it.";
     QTest::newRow("save: changed since loaded")
         << save << P::ChangedSinceLoaded << 0 << quint64(0) << none << none << none << false
@@ -133,7 +133,7 @@ void MessagesTest::failure_data()
 void MessagesTest::failure()
 {
     QFETCH(FileCommand, command);
-    QFETCH(tovik::SavestateProblem, problem);
+    QFETCH(tovik::Problem, problem);
     QFETCH(int, error);
     QFETCH(quint64, fileSize);
     QFETCH(QString, field);
@@ -142,7 +142,7 @@ void MessagesTest::failure()
     QFETCH(bool, mayHaveChanged);
     QFETCH(QString, reason);
 
-    tovik::SavestateResult result;
+    tovik::Outcome result;
     result.problem = problem;
     result.path = kPath;
     result.field = field.toStdString();
@@ -163,7 +163,7 @@ void MessagesTest::failure()
     // Tovik wrote nothing.
     const QString consequence = mayHaveChanged
         ? QStringLiteral("Part of the file may have been changed; the window still shows the values before the save.")
-        : command == FileCommand::Save && problem == tovik::SavestateProblem::SizeChanged
+        : command == FileCommand::Save && problem == tovik::Problem::SizeChanged
         ? QStringLiteral("Tovik wrote nothing to it.")
         : QStringLiteral("Nothing was changed.");
     QCOMPARE(seen.text, message(action, reason, consequence));
@@ -222,8 +222,8 @@ void MessagesTest::otherChanges()
     QFETCH(QStringList, lines);
 
     // Ten "fields": the eight text fields and two bottles.
-    tovik::SavestateResult result;
-    result.problem = tovik::SavestateProblem::ChangedSinceLoaded;
+    tovik::Outcome result;
+    result.problem = tovik::Problem::ChangedSinceLoaded;
     result.path = kPath;
     tovik::FormValues window;
     QStringList labels;
@@ -246,8 +246,8 @@ void MessagesTest::otherChanges()
 // Each kind of control's value in words.
 void MessagesTest::otherChangeValues()
 {
-    tovik::SavestateResult result;
-    result.problem = tovik::SavestateProblem::ChangedSinceLoaded;
+    tovik::Outcome result;
+    result.problem = tovik::Problem::ChangedSinceLoaded;
     result.path = kPath;
     result.otherChanges = {{tovik::FieldRef::Kind::Number, 0}, {tovik::FieldRef::Kind::Check, 0},
                            {tovik::FieldRef::Kind::Bottle, 3}};

@@ -1,4 +1,4 @@
-#include "SavestateFiles.h"
+#include "GameFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,21 +7,23 @@
 
 namespace tovik {
 
-std::ostream& operator<<(std::ostream& out, const SavestateResult& result)
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
 {
     static const char* const kNames[] = {
-        "None",        "CannotOpen",         "IsAFolder",   "NotARegularFile", "UnknownKind",
-        "TooShort",    "CannotRead",         "SlotNotInUse", "NotInPlay", "ChangedSinceLoaded", "SizeChanged",
-        "ChangedDuringSave", "CannotWrite", "CannotSync", "ValueOutOfRange",
+        "None",         "CannotOpen", "IsAFolder",          "NotARegularFile", "UnknownKind",
+        "TooShort",     "CannotRead", "GameNotInUse",       "NotInPlay",       "ChangedSinceLoaded",
+        "SizeChanged",  "ChangedDuringSave", "CannotWrite", "CannotSync",      "ValueOutOfRange",
     };
-    out << kNames[static_cast<int>(result.problem)] << " \"" << result.path << '"';
-    if (!result.field.empty())
-        out << " field " << result.field;
-    if (result.error != 0)
-        out << " error " << result.error;
-    if (result.fileSize != 0)
-        out << " size " << result.fileSize;
-    if (result.fileMayHaveChanged)
+    out << kNames[static_cast<int>(outcome.problem)] << " \"" << outcome.path << '"';
+    if (!outcome.kind.empty())
+        out << " (" << outcome.kind << ')';
+    if (outcome.field)
+        out << " field " << static_cast<int>(outcome.field->kind) << '/' << outcome.field->index;
+    if (outcome.error != 0)
+        out << " error " << outcome.error;
+    if (outcome.fileSize != 0)
+        out << " size " << outcome.fileSize;
+    if (outcome.fileMayHaveChanged)
         out << " (the file may have changed)";
     return out;
 }
@@ -83,6 +85,30 @@ Bytes savestateWith(const FieldBytes& fieldBytes, std::size_t size)
     return bytes;
 }
 
+Bytes afterUneditedSave(Bytes savestate)
+{
+    const std::pair<int, std::uint8_t> levels[] = {{65410, 128}, {65384, 2}, {65389, 4}, {65390, 3}, {65391, 2}};
+    for (const auto& [position, maximum] : levels)
+        byteAt(savestate, position) = std::min(byteAt(savestate, position), maximum);
+    if (byteAt(savestate, 65385) == 1)
+        byteAt(savestate, 65421) |= 0x04; // the boots' dash
+    if (byteAt(savestate, 65386) == 1)
+        byteAt(savestate, 65421) |= 0x02; // the flippers' swim
+    return savestate;
+}
+
+FieldBytes game(const GameValues& values)
+{
+    FieldBytes fieldBytes{};
+    byteAt(fieldBytes, 65396) = static_cast<std::uint8_t>(values.money & 0xFF);
+    byteAt(fieldBytes, 65397) = static_cast<std::uint8_t>((values.money >> 8) & 0xFF);
+    byteAt(fieldBytes, 65408) = values.maxLife;
+    byteAt(fieldBytes, 65419) = values.arrows;
+    if (values.silverBow)
+        byteAt(fieldBytes, 65364) = 4;
+    return fieldBytes;
+}
+
 FieldBytes fieldBytesOf(const Bytes& savestate)
 {
     FieldBytes fieldBytes{};
@@ -92,64 +118,70 @@ FieldBytes fieldBytesOf(const Bytes& savestate)
 }
 
 std::uint8_t& byteAt(Bytes& savestate, int position) { return savestate.at(fileOffset(position)); }
-std::uint8_t& byteAt(FieldBytes& fieldBytes, int position) { return fieldBytes.at(byteIndex(position)); }
+std::uint8_t& byteAt(FieldBytes& fieldBytes, int position) { return fieldBytes.at(static_cast<std::size_t>(position - kFirstFieldPosition)); }
 
-std::uint16_t slotSum(const Bytes& file, std::size_t start)
+std::uint16_t copySum(const Bytes& file, std::size_t start)
 {
     unsigned sum = 0;
-    for (std::size_t offset = 0; offset < 0x500; offset += 2)
+    for (std::size_t offset = 0; offset < kCopySize; offset += 2)
         sum += file.at(start + offset) | file.at(start + offset + 1) << 8;
     return static_cast<std::uint16_t>(sum);
 }
 
-bool slotPasses(const Bytes& file, std::size_t start) { return slotSum(file, start) == 0x5A5A; }
+bool checksumIsRight(const Bytes& file, std::size_t start) { return copySum(file, start) == 0x5A5A; }
 
 void fixChecksum(Bytes& file, std::size_t start)
 {
     file.at(start + 0x4FE) = 0;
     file.at(start + 0x4FF) = 0;
-    const auto last = static_cast<std::uint16_t>(0x5A5A - slotSum(file, start));
+    const auto last = static_cast<std::uint16_t>(0x5A5A - copySum(file, start));
     file[start + 0x4FE] = static_cast<std::uint8_t>(last & 0xFF);
     file[start + 0x4FF] = static_cast<std::uint8_t>(last >> 8);
 }
 
-Bytes batterySave(const std::array<std::optional<FieldBytes>, 3>& slots)
+Bytes batterySave(const std::array<std::optional<FieldBytes>, 3>& games)
 {
     Bytes file(kBatterySaveSize, 0);
     for (int slot = 0; slot < 3; ++slot) {
-        if (!slots[slot])
+        if (!games[slot])
             continue;
         for (std::size_t offset = 0; offset < 0x500; ++offset)
-            file[slotStart(slot) + offset] = static_cast<std::uint8_t>(offset * 13 + static_cast<std::size_t>(slot) * 101 + 7);
-        std::copy(slots[slot]->begin(), slots[slot]->end(), file.begin() + static_cast<std::ptrdiff_t>(slotStart(slot) + kSlotFieldOffset));
-        file[slotStart(slot) + 0x3E5] = 0xAA;
-        file[slotStart(slot) + 0x3E6] = 0x55;
-        fixChecksum(file, slotStart(slot));
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(slotStart(slot)), 0x500,
+            file[firstCopyStart(slot) + offset] = static_cast<std::uint8_t>(offset * 13 + static_cast<std::size_t>(slot) * 101 + 7);
+        std::copy(games[slot]->begin(), games[slot]->end(), file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(slot) + kCopyFieldOffset));
+        file[firstCopyStart(slot) + 0x3E5] = 0xAA;
+        file[firstCopyStart(slot) + 0x3E6] = 0x55;
+        fixChecksum(file, firstCopyStart(slot));
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(slot)), 0x500,
                     file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(slot)));
     }
     return file;
 }
 
+bool savedGameMayChange(std::size_t offset, int game)
+{
+    return (offset >= firstCopyStart(game) && offset < firstCopyStart(game) + kCopySize)
+        || (offset >= mirrorStart(game) && offset < mirrorStart(game) + kCopySize);
+}
+
 FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start)
 {
     FieldBytes fieldBytes{};
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(start + kSlotFieldOffset), fieldBytes.size(), fieldBytes.begin());
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(start + kCopyFieldOffset), fieldBytes.size(), fieldBytes.begin());
     return fieldBytes;
 }
 
-std::optional<Bytes> gameAtPowerOn(Bytes file, int slot)
+std::optional<Bytes> gameAtPowerOn(Bytes file, int game)
 {
-    const std::size_t start = slotStart(slot);
+    const std::size_t start = firstCopyStart(game);
     if (file[start + 0x3E5] != 0xAA || file[start + 0x3E6] != 0x55) {
         file[start + 0x3E5] = 0;
         file[start + 0x3E6] = 0;
     }
     std::size_t shown = start;
-    if (!slotPasses(file, start)) {
-        if (!slotPasses(file, mirrorStart(slot)))
+    if (!checksumIsRight(file, start)) {
+        if (!checksumIsRight(file, mirrorStart(game)))
             return std::nullopt;
-        shown = mirrorStart(slot);
+        shown = mirrorStart(game);
     }
     if (file[shown + 0x3E5] != 0xAA || file[shown + 0x3E6] != 0x55)
         return std::nullopt;

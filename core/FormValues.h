@@ -13,7 +13,7 @@ namespace tovik {
 // A bottle list's chosen entry: 0 ("Empty") to 6 ("Good Bee"), or none.
 using BottleChoice = std::optional<int>;
 
-inline constexpr int kBottleSlotCount = 4;
+inline constexpr int kBottleCount = 4;
 inline constexpr int kBottleEntryCount = 7;
 
 struct FormValues {
@@ -57,7 +57,7 @@ struct FormValues {
     bool chkHContainers = false;
 
     // The four bottle lists, cboBottle(0) to cboBottle(3).
-    std::array<BottleChoice, kBottleSlotCount> cboBottle{};
+    std::array<BottleChoice, kBottleCount> cboBottle{};
 
     bool operator==(const FormValues&) const = default;
 };

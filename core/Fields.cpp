@@ -1,0 +1,165 @@
+#include "Fields.h"
+
+#include "Numbers.h"
+
+#include <string>
+
+namespace tovik {
+
+namespace {
+
+void setFieldValue(FieldBytes& fieldBytes, const NumberField& field, int value)
+{
+    const std::size_t index = fieldIndex(field.address);
+    const auto bits = static_cast<std::uint16_t>(value);
+    fieldBytes[index] = static_cast<std::uint8_t>(bits & 0xFF);
+    if (field.encoding == Encoding::SignedInt16LowByteFirst)
+        fieldBytes[index + 1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+void copyField(const FormValues& from, FormValues& to, FieldRef field)
+{
+    switch (field.kind) {
+    case FieldRef::Kind::Number:
+        to.*kNumberFields[field.index].text = from.*kNumberFields[field.index].text;
+        break;
+    case FieldRef::Kind::Check:
+        to.*kCheckFields[field.index].ticked = from.*kCheckFields[field.index].ticked;
+        break;
+    case FieldRef::Kind::Bottle:
+        to.cboBottle[field.index] = from.cboBottle[field.index];
+        break;
+    }
+}
+
+// The text fields: limited ones held to their ranges, each number rounded
+// and checked to fit. Returns the first text field whose value cannot be
+// saved, if any.
+std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values)
+{
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        const NumberField& field = kNumberFields[i];
+        if (field.writtenOnlyWhen != nullptr && !(values.*field.writtenOnlyWhen))
+            continue;
+        std::string& text = plan.heldValues.*field.text;
+        if (field.heldByLimitValue)
+            LimitValue(text, field.maximum);
+        const std::optional<double> number = ReadNumber(text);
+        const double rounded = number ? RoundHalfToEven(*number) : 0.0;
+        if (!number || rounded < field.minimum || rounded > field.maximum)
+            return FieldRef{FieldRef::Kind::Number, i};
+        setFieldValue(plan.fieldBytes, field, static_cast<int>(rounded));
+    }
+    return std::nullopt;
+}
+
+// A clear box removes its item; a ticked box keeps any byte that already
+// ticks it, or else gets its code. Ticked boxes go last so that they win
+// over a clear box sharing their byte (shovel and flute).
+void planBoxes(SavePlan& plan, const FormValues& values, const FieldBytes& current)
+{
+    for (const CheckField& field : kCheckFields) {
+        const std::size_t index = fieldIndex(field.address);
+        if (field.hasCode && !(values.*field.ticked) && field.whenClear == WhenClear::RemoveItem
+            && ticks(field, current[index]))
+            plan.fieldBytes[index] = 0;
+    }
+    for (const CheckField& field : kCheckFields) {
+        const std::size_t index = fieldIndex(field.address);
+        if (field.hasCode && values.*field.ticked)
+            plan.fieldBytes[index] = ticks(field, current[index]) ? current[index] : field.code;
+    }
+}
+
+std::optional<FieldRef> planBottles(SavePlan& plan, const FormValues& values)
+{
+    for (std::size_t bottle = 0; bottle < values.cboBottle.size(); ++bottle) {
+        const BottleChoice choice = values.cboBottle[bottle];
+        if (!choice)
+            continue;
+        if (*choice < 0 || *choice >= kBottleEntryCount)
+            return FieldRef{FieldRef::Kind::Bottle, bottle};
+        plan.fieldBytes[fieldIndex(kFirstBottleAddress) + bottle] = static_cast<std::uint8_t>(*choice + kBottleCodeOffset);
+    }
+    return std::nullopt;
+}
+
+// An item that gives an ability keeps its bit in step with its box: a
+// ticked box sets the bit, a clear box that removes the item clears it.
+void planAbilities(SavePlan& plan, const FormValues& values, const FieldBytes& current)
+{
+    std::uint8_t& abilities = plan.fieldBytes[fieldIndex(kAbilityAddress)];
+    for (const AbilityBit& ability : kAbilityBits) {
+        const CheckField& item = checkFieldOf(ability.ticked);
+        if (values.*ability.ticked)
+            abilities |= ability.bit;
+        else if (ticks(item, current[fieldIndex(item.address)]))
+            abilities &= static_cast<std::uint8_t>(~ability.bit);
+    }
+}
+
+} // namespace
+
+int fieldValue(const FieldBytes& fieldBytes, const NumberField& field)
+{
+    const std::size_t index = fieldIndex(field.address);
+    switch (field.encoding) {
+    case Encoding::UnsignedByte:
+        return fieldBytes[index];
+    case Encoding::SignedInt16LowByteFirst:
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(fieldBytes[index] | fieldBytes[index + 1] << 8));
+    }
+    return 0;
+}
+
+FormValues formValuesFrom(const FieldBytes& fieldBytes)
+{
+    FormValues values;
+    for (const NumberField& field : kNumberFields)
+        values.*field.text = std::to_string(fieldValue(fieldBytes, field));
+    for (const CheckField& field : kCheckFields)
+        values.*field.ticked = ticks(field, fieldBytes[fieldIndex(field.address)]);
+    for (std::size_t bottle = 0; bottle < values.cboBottle.size(); ++bottle)
+        values.cboBottle[bottle] = bottleChoiceFromByte(fieldBytes[fieldIndex(kFirstBottleAddress) + bottle]);
+    return values;
+}
+
+std::vector<FieldRef> differingFields(const FormValues& a, const FormValues& b)
+{
+    std::vector<FieldRef> fields;
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        if (a.*kNumberFields[i].text != b.*kNumberFields[i].text)
+            fields.push_back({FieldRef::Kind::Number, i});
+    }
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        if (a.*kCheckFields[i].ticked != b.*kCheckFields[i].ticked)
+            fields.push_back({FieldRef::Kind::Check, i});
+    }
+    for (std::size_t i = 0; i < a.cboBottle.size(); ++i) {
+        if (a.cboBottle[i] != b.cboBottle[i])
+            fields.push_back({FieldRef::Kind::Bottle, i});
+    }
+    return fields;
+}
+
+FormValues keepingOtherChanges(const FormValues& values, const FormValues& shown, const FormValues& inFile)
+{
+    FormValues merged = inFile;
+    for (const FieldRef& field : differingFields(values, shown))
+        copyField(values, merged, field);
+    return merged;
+}
+
+SavePlan planSave(const FormValues& values, const FieldBytes& current)
+{
+    SavePlan plan{std::nullopt, current, values};
+    if ((plan.refused = planNumbers(plan, values)))
+        return plan;
+    planBoxes(plan, values, current);
+    if ((plan.refused = planBottles(plan, values)))
+        return plan;
+    planAbilities(plan, values, current);
+    return plan;
+}
+
+} // namespace tovik

@@ -1,0 +1,111 @@
+// A kind of file that holds the game: how it is recognised by its content,
+// how its image is read, which games it holds and where each game's save
+// block lies in the image, what a save must keep right besides the field
+// bytes, and how a save reaches the disk. Each kind is one source file and
+// one row of fileKinds(); nothing above this names a kind.
+#pragma once
+
+#include "FieldTable.h"
+#include "Outcome.h"
+
+#include <any>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik {
+
+// A game in a file: a battery save's file 1 to 3, or a savestate's one game, 1.
+struct GameNumber {
+    int value = 1;
+
+    auto operator<=>(const GameNumber&) const = default;
+};
+
+// A game that an image holds.
+struct HeldGame {
+    GameNumber number;
+    std::size_t block = 0; // where its save block, $7EF000 on, starts in the image
+    bool inPlay = true;    // a savestate whose memory holds the in-use mark; always so in save memory
+
+    bool operator==(const HeldGame&) const = default;
+};
+
+// A stretch of an image: [first, first + size).
+struct Stretch {
+    std::size_t first = 0;
+    std::size_t size = 0;
+};
+
+// What a load read of a file.
+struct Image {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t fileOffset = 0; // patched in place: where bytes[0] lies in the file
+    std::any container;           // replaced whole: what the kind needs to encode the image again
+};
+
+// How a save reaches the disk.
+enum class DiskWay {
+    PatchInPlace, // the image is a stretch of the file; only its changed bytes are written
+    ReplaceWhole, // the image is decoded; the file is encoded anew and replaces the old one
+};
+
+// Reads the open file that is being loaded or saved.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    virtual const std::string& path() const = 0;
+    virtual std::uint64_t size() const = 0;
+    // Reads bytes.size() bytes at `offset`; SizeChanged when the file ends before.
+    virtual Outcome read(std::uint64_t offset, std::span<std::uint8_t> bytes) const = 0;
+};
+
+// How much of a file's start recognising a kind may look at.
+inline constexpr std::size_t kHeadSize = 8192;
+
+class FileKind {
+public:
+    virtual ~FileKind() = default;
+
+    // How the user's messages name it: "ZSNES savestate".
+    virtual std::string_view name() const = 0;
+    virtual DiskWay diskWay() const = 0;
+
+    // Whether a file of `size` bytes that starts with `head` (its first
+    // kHeadSize bytes, or all of a shorter file) is of this kind.
+    virtual bool recognises(std::span<const std::uint8_t> head, std::uint64_t size) const = 0;
+
+    // Reads the image of a file of this kind; an outcome other than ok (too
+    // short, say) refuses the file.
+    virtual Outcome readImage(const FileReader& file, Image& image) const = 0;
+
+    // The games that `image` holds, in order. A file that holds none is no
+    // file that Tovik edits.
+    virtual std::vector<HeldGame> games(const Image& image) const = 0;
+
+    // `image` after saving `fieldBytes` into `game`, with whatever else the
+    // kind must keep right.
+    virtual Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const = 0;
+
+    // The stretches of the image that a save of `game` owns, in the order it
+    // writes them: each reaches the disk before the next is touched.
+    virtual std::vector<Stretch> savedStretches(const Image& image, const HeldGame& game) const = 0;
+
+    // Replaced whole: the file's bytes for `image`.
+    virtual std::vector<std::uint8_t> encode(const Image& image) const;
+};
+
+// Every kind that Tovik edits, in the order they are tried.
+std::span<const FileKind* const> fileKinds();
+
+// The first kind that recognises a file, or none.
+const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t size);
+
+// The field bytes of a game that `image` holds.
+FieldBytes fieldBytesOf(const Image& image, const HeldGame& game);
+
+} // namespace tovik

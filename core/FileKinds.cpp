@@ -1,0 +1,40 @@
+// The table of kinds: a new kind is one row here.
+#include "BatterySave.h"
+#include "FileKind.h"
+#include "ZsnesSavestate.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tovik {
+
+std::span<const FileKind* const> fileKinds()
+{
+    // A ZSNES savestate goes first: one of 8 KiB is still a savestate, too
+    // short, and not a battery save.
+    static const std::array<const FileKind*, 2> kinds{
+        &zsnesSavestate(),
+        &batterySave(),
+    };
+    return kinds;
+}
+
+const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t size)
+{
+    const auto kinds = fileKinds();
+    const auto found = std::find_if(kinds.begin(), kinds.end(),
+                                    [&](const FileKind* kind) { return kind->recognises(head, size); });
+    return found == kinds.end() ? nullptr : *found;
+}
+
+std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
+
+FieldBytes fieldBytesOf(const Image& image, const HeldGame& game)
+{
+    FieldBytes fieldBytes{};
+    const auto first = image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress));
+    std::copy_n(first, fieldBytes.size(), fieldBytes.begin());
+    return fieldBytes;
+}
+
+} // namespace tovik

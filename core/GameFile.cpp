@@ -1,0 +1,270 @@
+#include "GameFile.h"
+
+#include "FileDescriptor.h"
+#include "PatchInPlace.h"
+#include "ReplaceWhole.h"
+#include "WriteLease.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+namespace tovik {
+
+namespace {
+
+// Reads the open file for its kind; what the head already holds is not read
+// again.
+class OpenFileReader final : public FileReader {
+public:
+    OpenFileReader(const std::string& path, int fd, std::uint64_t size, const std::vector<std::uint8_t>& head,
+                   const FileIo& io)
+        : m_path(path), m_fd(fd), m_size(size), m_head(head), m_io(io)
+    {
+    }
+
+    const std::string& path() const override { return m_path; }
+    std::uint64_t size() const override { return m_size; }
+
+    Outcome read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override
+    {
+        if (offset + bytes.size() <= m_head.size()) {
+            std::copy_n(m_head.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+            return {};
+        }
+        return readAll(m_fd, m_path, bytes, offset, m_io);
+    }
+
+private:
+    const std::string& m_path;
+    int m_fd;
+    std::uint64_t m_size;
+    const std::vector<std::uint8_t>& m_head;
+    const FileIo& m_io;
+};
+
+// A game file, open, its kind recognised and its image read.
+struct OpenedFile {
+    FileDescriptor descriptor;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    const FileKind* kind = nullptr;
+    Image image;
+    std::vector<HeldGame> games;
+
+    // Game `number`, when the file is of `kind` and holds it.
+    const HeldGame* find(const FileKind* of, GameNumber number) const
+    {
+        const auto found = std::find_if(games.begin(), games.end(), [&](const HeldGame& game) { return game.number == number; });
+        return of == kind && found != games.end() ? &*found : nullptr;
+    }
+};
+
+// Opens `path` with `flags` (never creating it), checks that it is a regular
+// file of a kind that Tovik edits, and reads its image. With a `lease`, takes
+// it on the file before reading.
+Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFile& opened, WriteLease* lease = nullptr)
+{
+    // O_NONBLOCK keeps a named pipe from hanging the open; it has no effect
+    // on the regular files that pass the checks below.
+    const int fd = io.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return failure(errno == EISDIR ? Problem::IsAFolder : Problem::CannotOpen, path, errno);
+    opened.descriptor.reset(fd);
+
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return failure(Problem::CannotOpen, path, errno);
+    if (S_ISDIR(status.st_mode))
+        return failure(Problem::IsAFolder, path);
+    if (!S_ISREG(status.st_mode))
+        return failure(Problem::NotARegularFile, path);
+    if (lease)
+        lease->take(fd);
+    opened.device = status.st_dev;
+    opened.inode = status.st_ino;
+    opened.size = static_cast<std::uint64_t>(status.st_size);
+
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(opened.size, kHeadSize));
+    if (Outcome read = readAll(fd, path, head, 0, io); !read.ok())
+        return read;
+    opened.kind = recogniseKind(head, opened.size);
+    if (!opened.kind)
+        return failure(Problem::UnknownKind, path);
+    const OpenFileReader reader(path, fd, opened.size, head, io);
+    if (Outcome read = opened.kind->readImage(reader, opened.image); !read.ok()) {
+        read.kind = opened.kind->name();
+        return read;
+    }
+    opened.games = opened.kind->games(opened.image);
+    if (opened.games.empty())
+        return failure(Problem::UnknownKind, path);
+    return {};
+}
+
+Outcome changedSinceLoaded(const std::string& path, const LoadedGame& loaded, const FormValues& fileValues)
+{
+    Outcome outcome = failure(Problem::ChangedSinceLoaded, path);
+    outcome.fileValues = fileValues;
+    outcome.otherChanges = differingFields(formValuesFrom(loaded.fieldBytes), fileValues);
+    return outcome;
+}
+
+// Whether some byte of the file may differ from before the save: bytes of
+// the save's that stayed, a sync that failed after writing, or another
+// program's change that the save saw while it wrote.
+bool fileMayHaveChanged(Problem problem, bool bytesStayed, bool unsynced, bool wroteAny)
+{
+    return bytesStayed || unsynced || (wroteAny && problem == Problem::SizeChanged)
+        || problem == Problem::ChangedDuringSave;
+}
+
+// What the save left in the file, for the next save to compare with.
+void remember(LoadedGame& loaded, const OpenedFile& opened, std::uint64_t device, std::uint64_t inode,
+              const Image& onFile, const FieldBytes& planned, bool unsynced)
+{
+    const std::vector<HeldGame> games = opened.kind->games(onFile);
+    const auto game = std::find_if(games.begin(), games.end(), [&](const HeldGame& held) { return held.number == loaded.game; });
+    loaded.device = device;
+    loaded.inode = inode;
+    loaded.fieldBytes = game != games.end() ? fieldBytesOf(onFile, *game) : planned;
+    loaded.inPlay = game != games.end() ? game->inPlay : loaded.inPlay;
+    loaded.unsynced = unsynced;
+}
+
+// Whether `image` holds `after`'s bytes in every stretch a save owns.
+bool holdsSaved(const Image& image, const Image& after, const std::vector<Stretch>& stretches)
+{
+    return image.bytes.size() == after.bytes.size()
+        && std::all_of(stretches.begin(), stretches.end(), [&](const Stretch& stretch) {
+               const auto first = static_cast<std::ptrdiff_t>(stretch.first);
+               const auto last = first + static_cast<std::ptrdiff_t>(stretch.size);
+               return std::equal(after.bytes.begin() + first, after.bytes.begin() + last, image.bytes.begin() + first);
+           });
+}
+
+} // namespace
+
+GameFile::GameFile(std::string path, const FileIo& io) : m_path(std::move(path)), m_io(io) {}
+
+Outcome GameFile::listGames(std::vector<GameSummary>& games) const
+{
+    OpenedFile opened;
+    if (Outcome outcome = openFile(m_path, O_RDONLY, m_io, opened); !outcome.ok())
+        return outcome;
+    games.clear();
+    for (const HeldGame& game : opened.games) {
+        const FieldBytes fieldBytes = fieldBytesOf(opened.image, game);
+        games.push_back({game.number, fieldValue(fieldBytes, numberFieldOf(&FormValues::txtMoney)),
+                         fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)]});
+    }
+    return {};
+}
+
+Outcome GameFile::loadGame(GameNumber number, FormValues& values, LoadedGame& loaded, IfNotInPlay ifNotInPlay) const
+{
+    OpenedFile opened;
+    if (Outcome outcome = openFile(m_path, O_RDONLY, m_io, opened); !outcome.ok())
+        return outcome;
+    const HeldGame* game = opened.find(opened.kind, number);
+    if (!game)
+        return failure(Problem::GameNotInUse, m_path);
+    if (!game->inPlay && ifNotInPlay == IfNotInPlay::Refuse)
+        return failure(Problem::NotInPlay, m_path);
+    const FieldBytes fieldBytes = fieldBytesOf(opened.image, *game);
+    values = formValuesFrom(fieldBytes);
+    loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false};
+    return {};
+}
+
+Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinceLoaded ifChanged) const
+{
+    const bool inPlace = !loaded.kind || loaded.kind->diskWay() == DiskWay::PatchInPlace;
+    WriteLease lease;
+    OpenedFile opened;
+    if (Outcome outcome = openFile(m_path, inPlace ? O_RDWR : O_RDONLY, m_io, opened, inPlace ? &lease : nullptr);
+        !outcome.ok())
+        return outcome;
+
+    // What the load saw. Another file at the path (saved through a temporary
+    // file and a rename, say) is no reason to ask while it holds the same game.
+    const HeldGame* game = opened.find(loaded.kind, loaded.game);
+    const std::optional<FieldBytes> current =
+        game ? std::optional<FieldBytes>(fieldBytesOf(opened.image, *game)) : std::nullopt;
+    const bool changed = current != loaded.fieldBytes || (game && game->inPlay != loaded.inPlay);
+    const FormValues fileValues = current ? formValuesFrom(*current) : FormValues{};
+
+    // The plan. Values that cannot be saved are refused before any question
+    // of who changed the file, which only the user can answer.
+    const bool keepOthers = changed && ifChanged == IfChangedSinceLoaded::SaveAnyway && current;
+    SavePlan plan = planSave(keepOthers ? keepingOtherChanges(values, loaded.shown, fileValues) : values,
+                             current.value_or(loaded.fieldBytes));
+    if (plan.refused) {
+        Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
+        outcome.field = plan.refused;
+        return outcome;
+    }
+    // A game that is gone leaves nothing to ask about, nor to save into.
+    if (!game)
+        return failure(Problem::GameNotInUse, m_path);
+    if (changed && ifChanged == IfChangedSinceLoaded::Refuse)
+        return changedSinceLoaded(m_path, loaded, fileValues);
+
+    const Image after = opened.kind->withFieldBytes(opened.image, *game, plan.fieldBytes);
+    const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
+    const int fd = opened.descriptor.get();
+    Outcome outcome;
+    if (inPlace) {
+        // Write; put back on a failure; read back what was written, as the
+        // disk now holds it, in case another program wrote in between.
+        // After a failed sync the bytes may never have reached the disk,
+        // though the file reads back as written: write them all again.
+        Patcher patcher(fd, m_path, opened.image, after.bytes, opened.size, m_io);
+        outcome = patcher.write(stretches, loaded.unsynced && opened.device == loaded.device && opened.inode == loaded.inode);
+        if (!outcome.ok() && outcome.problem != Problem::CannotSync)
+            patcher.putBack();
+        Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
+        if (outcome.ok()) {
+            Image readBack{std::vector<std::uint8_t>(opened.image.bytes.size()), opened.image.fileOffset, {}};
+            outcome = readAll(fd, m_path, readBack.bytes, readBack.fileOffset, m_io);
+            if (outcome.ok() && !holdsSaved(readBack, after, stretches))
+                outcome = failure(Problem::ChangedDuringSave, m_path);
+            if (outcome.ok() && currentSize(fd) != opened.size)
+                outcome = failure(Problem::SizeChanged, m_path);
+            lease.release(); // before the close, which would end it anyway
+            if (const int error = opened.descriptor.close(); outcome.ok() && error != 0)
+                outcome = failure(Problem::CannotWrite, m_path, error);
+            onFile = after; // what this save wrote: a later save asks before going over anything else
+        }
+        outcome.fileMayHaveChanged = !outcome.ok()
+            && fileMayHaveChanged(outcome.problem, onFile.bytes != opened.image.bytes, patcher.unsynced(), patcher.wroteAny());
+        if (patcher.wroteAny() || outcome.ok())
+            remember(loaded, opened, opened.device, opened.inode, onFile, plan.fieldBytes, patcher.unsynced());
+    } else {
+        // Encode and replace; then read the new file back, as a load would.
+        const Replacement replacement = replaceWhole(m_path, opened.kind->encode(after), m_io);
+        outcome = replacement.outcome;
+        if (replacement.replaced) {
+            OpenedFile reread;
+            const bool asSaved = outcome.ok() && openFile(m_path, O_RDONLY, m_io, reread).ok()
+                && reread.device == replacement.device && reread.inode == replacement.inode && reread.kind == opened.kind
+                && holdsSaved(reread.image, after, stretches);
+            if (outcome.ok() && !asSaved)
+                outcome = failure(Problem::ChangedDuringSave, m_path);
+            remember(loaded, opened, replacement.device, replacement.inode, after, plan.fieldBytes, !outcome.ok());
+        }
+        outcome.fileMayHaveChanged = !outcome.ok() && fileMayHaveChanged(outcome.problem, replacement.replaced, false, false);
+    }
+    if (!outcome.ok())
+        return outcome;
+    loaded.shown = plan.heldValues;
+    values = std::move(plan.heldValues);
+    return {};
+}
+
+} // namespace tovik

@@ -1,0 +1,98 @@
+// A file that holds saved games of A Link to the Past, of any kind that
+// Tovik edits (see FileKind.h): listing its games, loading one game's values
+// into FormValues, and saving them back.
+//
+// Kinds are told apart by their content, never by their names. A load only
+// reads. A save writes only what it means to change, and what keeps the file
+// valid for the game and the emulator; it refuses a file that is missing, not
+// a regular file, of no kind, or damaged, and then leaves the file and the
+// values as they were. Outcomes say what happened and to which file; the
+// window words them.
+#pragma once
+
+#include "FileIo.h"
+#include "FileKind.h"
+#include "FormValues.h"
+#include "Outcome.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovik {
+
+// A game as the list of games shows it.
+struct GameSummary {
+    GameNumber number;
+    int money = 0;
+    std::uint8_t maxLife = 0; // in eighths of a heart
+
+    bool operator==(const GameSummary&) const = default;
+};
+
+// What a load saw of the file, so that a save can tell whether another
+// program (the emulator, say) has written the file since. A save that writes
+// updates it.
+struct LoadedGame {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    const FileKind* kind = nullptr;
+    GameNumber game;
+    FieldBytes fieldBytes{};
+    bool inPlay = true;
+    // The values the window showed after the load or the last save, which
+    // tell the user's own changes from those of another program.
+    FormValues shown;
+    // A sync failed after bytes were written, so the next save writes all of
+    // its bytes again for its sync to cover them.
+    bool unsynced = false;
+
+    bool operator==(const LoadedGame&) const = default;
+};
+
+enum class IfNotInPlay {
+    Refuse,     // return NotInPlay
+    LoadAnyway,
+};
+
+enum class IfChangedSinceLoaded {
+    Refuse,     // write nothing and return ChangedSinceLoaded
+    SaveAnyway, // save what the user changed over the file as it is now
+};
+
+class GameFile {
+public:
+    explicit GameFile(std::string path, const FileIo& io = systemFileIo());
+
+    // The games in the file, in order.
+    Outcome listGames(std::vector<GameSummary>& games) const;
+
+    // Reads every field of `game` into `values`, and what it saw into
+    // `loaded`. On failure neither is changed. Every savestate of this game
+    // made while playing holds the game's in-use mark; one without it is
+    // refused as NotInPlay unless told to load anyway.
+    Outcome loadGame(GameNumber game, FormValues& values, LoadedGame& loaded,
+                     IfNotInPlay ifNotInPlay = IfNotInPlay::Refuse) const;
+
+    // Writes `values` into the game that `loaded` names. Every value is
+    // checked before any byte is written, and "ok" means the file was synced
+    // and read back as written. When another program has changed the game's
+    // values since the load, SaveAnyway writes only the values that differ
+    // from loaded.shown and keeps the file's own for the rest. On success
+    // `values` becomes what was saved, with the limited fields' texts held to
+    // their ranges (see LimitValue); on failure it is left exactly as it was.
+    //
+    // A kind that keeps two copies of a game has them written one after the
+    // other, each synced before the next is touched, so that at every moment
+    // one of them is whole and holds either the old game or the new. While a
+    // save patches a file in place it holds a write lease where the system
+    // grants one, so that another program's open for writing waits.
+    Outcome saveGame(FormValues& values, LoadedGame& loaded,
+                     IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse) const;
+
+private:
+    std::string m_path;
+    const FileIo& m_io;
+};
+
+} // namespace tovik

@@ -1,0 +1,62 @@
+// What became of a list, a load or a save of a game file: nothing wrong, or
+// the one problem that stopped it, with what the window needs to word it.
+// The core never words a message itself.
+#pragma once
+
+#include "Fields.h"
+#include "FormValues.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovik {
+
+enum class Problem {
+    None,
+    CannotOpen,         // error: the system's reason
+    IsAFolder,
+    NotARegularFile,    // a device, a pipe...
+    UnknownKind,        // no kind of file that Tovik edits, or a battery save without a game
+    TooShort,           // of `kind`, but fileSize bytes, fewer than its minimumSize
+    CannotRead,         // error: the system's reason
+    GameNotInUse,       // the file no longer holds the game: another program has erased it
+    NotInPlay,          // load only: a savestate that holds no game of A Link to the Past in play
+    ChangedSinceLoaded, // save only: the game's values in the file differ from the loaded ones; see otherChanges
+    SizeChanged,        // another program changed the file's size while it was read or saved
+    ChangedDuringSave,  // another program changed the saved bytes between the save's writes and its check
+    CannotWrite,        // error: the system's reason
+    CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
+    ValueOutOfRange,    // field: the value that cannot be saved; nothing was written
+};
+
+struct [[nodiscard]] Outcome {
+    Problem problem = Problem::None;
+    std::string path;               // the file concerned, as the caller named it
+    std::string_view kind;          // the kind of file, when it is known: "ZSNES savestate"
+    std::optional<FieldRef> field;  // for ValueOutOfRange
+    int error = 0;                  // for CannotOpen, CannotRead, CannotWrite, CannotSync: errno
+    std::uint64_t fileSize = 0;     // for TooShort
+    std::uint64_t minimumSize = 0;  // for TooShort
+    bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
+    // For ChangedSinceLoaded: the values the file holds now, and the controls
+    // whose values another program changed since the load. Empty when it
+    // changed only bytes that no control shows.
+    FormValues fileValues;
+    std::vector<FieldRef> otherChanges;
+
+    bool ok() const { return problem == Problem::None; }
+};
+
+inline Outcome failure(Problem problem, const std::string& path, int error = 0)
+{
+    Outcome outcome;
+    outcome.problem = problem;
+    outcome.path = path;
+    outcome.error = error;
+    return outcome;
+}
+
+} // namespace tovik

@@ -1,0 +1,129 @@
+#include "PatchInPlace.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tovik {
+
+std::optional<std::uint64_t> currentSize(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset, const FileIo& io)
+{
+    WriteOutcome outcome;
+    while (outcome.done < bytes.size()) {
+        const ssize_t count = io.pwrite(fd, bytes.data() + outcome.done, bytes.size() - outcome.done,
+                                        static_cast<off_t>(offset + outcome.done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            outcome.error = count < 0 ? errno : EIO;
+            break;
+        }
+        outcome.done += static_cast<std::size_t>(count);
+    }
+    return outcome;
+}
+
+Outcome readAll(int fd, const std::string& path, std::span<std::uint8_t> bytes, std::uint64_t offset, const FileIo& io)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = io.pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failure(Problem::CannotRead, path, errno);
+        if (count == 0)
+            return failure(Problem::SizeChanged, path);
+        done += static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
+Patcher::Patcher(int fd, const std::string& path, const Image& before, const std::vector<std::uint8_t>& after,
+                 std::uint64_t fileSize, const FileIo& io)
+    : m_fd(fd)
+    , m_path(path)
+    , m_before(before)
+    , m_after(after)
+    , m_fileSize(fileSize)
+    , m_io(io)
+    , m_onFile(before.bytes)
+{
+}
+
+bool Patcher::sizeUnchanged() const { return currentSize(m_fd) == m_fileSize; }
+
+Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
+{
+    for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+        const std::size_t writtenBefore = m_written.size();
+        const std::size_t end = stretches[stretch].first + stretches[stretch].size;
+        for (std::size_t i = stretches[stretch].first; i < end;) {
+            // The next run of bytes to write.
+            const auto differs = [&](std::size_t at) { return rewriteAll || m_after[at] != m_before.bytes[at]; };
+            if (!differs(i)) {
+                ++i;
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < end && differs(last + 1))
+                ++last;
+            if (!sizeUnchanged())
+                return failure(Problem::SizeChanged, m_path);
+            const std::span<const std::uint8_t> run(m_after.data() + i, last + 1 - i);
+            const WriteOutcome outcome = writeAll(m_fd, run, fileOffsetOf(i), m_io);
+            if (outcome.done > 0) {
+                m_written.push_back({{i, outcome.done}, stretch});
+                std::copy_n(run.begin(), outcome.done, m_onFile.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            if (outcome.error != 0)
+                return failure(Problem::CannotWrite, m_path, outcome.error);
+            i = last + 1;
+        }
+        if (m_written.size() > writtenBefore && m_io.fsync(m_fd) != 0) {
+            m_unsynced = true;
+            return failure(Problem::CannotSync, m_path, errno);
+        }
+    }
+    // A save that changes no byte still syncs, for what an earlier write may
+    // have left unsynced.
+    if (m_written.empty() && m_io.fsync(m_fd) != 0)
+        return failure(Problem::CannotSync, m_path, errno);
+    return {};
+}
+
+void Patcher::putBack()
+{
+    std::size_t end = m_written.size();
+    while (end > 0) {
+        const std::size_t stretch = m_written[end - 1].stretch;
+        std::size_t first = end;
+        while (first > 0 && m_written[first - 1].stretch == stretch)
+            --first;
+        for (std::size_t i = end; i-- > first;) {
+            // Only bytes inside the file as it is now: if another program
+            // shortened it, putting back past its end would make it longer.
+            const Stretch bytes = m_written[i].bytes;
+            const std::optional<std::uint64_t> size = currentSize(m_fd);
+            if (!size || fileOffsetOf(bytes.first) + bytes.size > *size)
+                continue;
+            const std::span<const std::uint8_t> original(m_before.bytes.data() + bytes.first, bytes.size);
+            const WriteOutcome outcome = writeAll(m_fd, original, fileOffsetOf(bytes.first), m_io);
+            std::copy_n(original.begin(), outcome.done, m_onFile.begin() + static_cast<std::ptrdiff_t>(bytes.first));
+        }
+        if (m_io.fsync(m_fd) != 0)
+            m_unsynced = true;
+        end = first;
+    }
+}
+
+} // namespace tovik

@@ -1,0 +1,69 @@
+#include "ZsnesSavestate.h"
+
+#include <algorithm>
+
+namespace tovik {
+
+namespace {
+
+using namespace zsnes;
+
+class ZsnesSavestate final : public FileKind {
+public:
+    std::string_view name() const override { return "ZSNES savestate"; }
+    DiskWay diskWay() const override { return DiskWay::PatchInPlace; }
+
+    // Any version after the "V": the work memory is at the same place in all.
+    bool recognises(std::span<const std::uint8_t> head, std::uint64_t) const override
+    {
+        return head.size() >= kSignature.size()
+            && std::equal(kSignature.begin(), kSignature.end(), head.begin(),
+                          [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+    }
+
+    // The save block, as far as the file holds it: a file that ends after
+    // the field bytes but before the in-use word is taken, not in play.
+    Outcome readImage(const FileReader& file, Image& image) const override
+    {
+        if (file.size() < kMinimumSize) {
+            Outcome outcome = failure(Problem::TooShort, file.path());
+            outcome.fileSize = file.size();
+            outcome.minimumSize = kMinimumSize;
+            return outcome;
+        }
+        image.fileOffset = fileOffsetOf(kSaveBlockAddress);
+        image.bytes.resize(std::min<std::uint64_t>(kSaveBlockSize, file.size() - image.fileOffset));
+        return file.read(image.fileOffset, image.bytes);
+    }
+
+    std::vector<HeldGame> games(const Image& image) const override
+    {
+        const std::size_t inUse = blockOffset(kInUseAddress);
+        const bool inPlay = image.bytes.size() >= inUse + 2
+            && (image.bytes[inUse] | image.bytes[inUse + 1] << 8) == kInUseMark;
+        return {HeldGame{GameNumber{1}, 0, inPlay}};
+    }
+
+    Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const override
+    {
+        Image after = image;
+        std::copy(fieldBytes.begin(), fieldBytes.end(),
+                  after.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
+        return after;
+    }
+
+    std::vector<Stretch> savedStretches(const Image&, const HeldGame& game) const override
+    {
+        return {{game.block + blockOffset(kFirstFieldAddress), kFieldByteCount}};
+    }
+};
+
+} // namespace
+
+const FileKind& zsnesSavestate()
+{
+    static const ZsnesSavestate kind;
+    return kind;
+}
+
+} // namespace tovik

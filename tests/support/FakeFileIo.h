@@ -1,0 +1,65 @@
+// The one fake file layer of the tests: the system's own calls, but any of
+// them can fail on purpose, writes can go one byte at a time, and another
+// program can act after any call.
+#pragma once
+
+#include "FileIo.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+
+namespace tovik::test {
+
+enum class FileCall {
+    Open,
+    Read,
+    Write,
+    Sync,
+    Rename,
+};
+
+class FakeFileIo final : public FileIo {
+public:
+    // The nth call of its kind (counting from 1) fails with `error`; with
+    // `andAfter`, every later one too. 0: none fails.
+    struct Failure {
+        int nth = 0;
+        int error = EIO;
+        bool andAfter = false;
+
+        bool failsAt(int count) const { return nth != 0 && (count == nth || (andAfter && count > nth)); }
+    };
+    Failure failOpen;
+    Failure failRead;
+    Failure failWrite;
+    Failure failSync;
+    Failure failRename;
+    bool oneByteAtATime = false; // each write writes one byte at most
+    bool skipSync = false;       // a sync does nothing and succeeds: for fuzzing, where speed matters
+    // What another program does after each call that did not fail.
+    std::function<void(FileCall call, int fd)> afterCall;
+
+    // How many calls of each kind were made, and the bytes written.
+    mutable int opens = 0;
+    mutable int reads = 0;
+    mutable int writes = 0;
+    mutable int syncs = 0;
+    mutable int renames = 0;
+    mutable std::size_t bytesWritten = 0;
+
+    int open(const char* path, int flags, mode_t mode = 0) const override;
+    ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) const override;
+    ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) const override;
+    int fsync(int fd) const override;
+    int rename(const char* from, const char* to) const override;
+
+private:
+    void after(FileCall call, int fd) const
+    {
+        if (afterCall)
+            afterCall(call, fd);
+    }
+};
+
+} // namespace tovik::test
