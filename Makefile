@@ -51,7 +51,7 @@ fuzz: test-fuzz
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
-	$(BUILD_DIR)/bench/savestate_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	$(BUILD_DIR)/bench/core_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	    --benchmark_display_aggregates_only=true
 	$(BUILD_DIR)/bench/race_truncation 2000
 	scripts/bench-window $(BUILD_DIR)

@@ -72,7 +72,7 @@ Tally race(Racer racer, int rounds)
     const test::TemporaryFolder folder;
     const std::string path = folder.file("race.zst");
     const test::Bytes original = test::savestateBytes(test::kInPlayOffset + 2); // the least a game in play needs
-    const auto cut = static_cast<off_t>(fileOffset(65380)); // inside the field bytes
+    const auto cut = static_cast<off_t>(test::fileOffset(65380)); // inside the field bytes
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delay(0, 400);
     Tally tally;

@@ -2,7 +2,7 @@
 // the first broken promise so that libFuzzer keeps the input.
 #pragma once
 
-#include "FileIo.h"
+#include "FakeFileIo.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,10 +19,10 @@ inline void require(bool condition)
 }
 
 // The file calls of a save, but for the sync: the disk is not under test.
-inline FileIo withoutSync()
+inline test::FakeFileIo withoutSync()
 {
-    FileIo io;
-    io.fsync = [](int) { return 0; };
+    test::FakeFileIo io;
+    io.skipSync = true;
     return io;
 }
 

@@ -17,30 +17,19 @@ using namespace tovik;
 using fuzz::Input;
 using fuzz::require;
 using test::Bytes;
+using test::fileOffset;
+using test::kFirstFieldPosition;
+using test::kLastFieldPosition;
 
 namespace {
+
+constexpr std::string_view kSavestateSignature = "ZSNES Save State File V";
 
 bool startsAsSavestate(const Bytes& bytes)
 {
     return bytes.size() >= kSavestateSignature.size()
         && std::equal(kSavestateSignature.begin(), kSavestateSignature.end(), bytes.begin(),
                       [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
-}
-
-// What an unedited save makes of a savestate: held levels and the abilities
-// of the items the hero holds.
-Bytes afterUneditedSave(Bytes bytes)
-{
-    for (const NumberField& field : kNumberFields) {
-        std::uint8_t& byte = bytes[fileOffset(field.position)];
-        if (field.heldByLimitValue && byte > field.maximum)
-            byte = static_cast<std::uint8_t>(field.maximum);
-    }
-    if (bytes[fileOffset(65385)] == 1)
-        bytes[fileOffset(kAbilityPosition)] |= 0x04;
-    if (bytes[fileOffset(65386)] == 1)
-        bytes[fileOffset(kAbilityPosition)] |= 0x02;
-    return bytes;
 }
 
 } // namespace
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = folder.file("fuzz.zst");
     static const std::string otherPath = folder.file("other.zst");
     Input input{data, size};
-    const FileIo io = fuzz::withoutSync();
+    const test::FakeFileIo io = fuzz::withoutSync();
 
     // Mostly savestates long enough to hold every field; sometimes shorter,
     // sometimes without the signature or with one byte of it changed.
@@ -72,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadedGame loaded;
     const bool inPlay = before.size() >= test::kInPlayOffset + 2 && before[test::kInPlayOffset] == 0xAA
         && before[test::kInPlayOffset + 1] == 0x55;
-    if (startsAsSavestate(before) && fileSize >= kMinimumSavestateSize && !inPlay) {
-        require(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem == Problem::NotInPlay);
+    if (startsAsSavestate(before) && fileSize >= kLastFieldPosition && !inPlay) {
+        require(GameFile(path, io).loadGame(GameNumber{1}, values, loaded).problem == Problem::NotInPlay);
         require(values == FormValues{} && loaded == LoadedGame{});
     }
-    const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway);
+    const Outcome load = GameFile(path, io).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway);
     require(test::readFile(path) == before);
-    if (!startsAsSavestate(before) || fileSize < kMinimumSavestateSize) {
+    if (!startsAsSavestate(before) || fileSize < kLastFieldPosition) {
         require(load.problem
                 == (startsAsSavestate(before) ? Problem::TooShort : Problem::UnknownKind));
         require(values == FormValues{} && loaded == LoadedGame{});
@@ -115,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
-    const Bytes expected = afterUneditedSave(before);
+    const Bytes expected = test::afterUneditedSave(before);
     require(test::readFile(path) == expected);
     require(loaded.fieldBytes == test::fieldBytesOf(expected));
 

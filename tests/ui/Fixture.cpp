@@ -27,7 +27,7 @@ QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t
 QByteArray withBytes(QByteArray bytes, std::initializer_list<std::pair<int, std::uint8_t>> changes)
 {
     for (const auto& [position, byte] : changes)
-        bytes[qsizetype(tovik::fileOffset(position))] = char(byte);
+        bytes[qsizetype(tovik::test::fileOffset(position))] = char(byte);
     return bytes;
 }
 

@@ -640,8 +640,9 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::newRow("ZSNES start cut short") << playerSavestate().left(10) << neither;
     QTest::newRow("battery save with every game erased") << toByteArray(tovik::test::batterySave({})) << neither;
     QTest::newRow("battery save size without a game") << toByteArray(tovik::test::patternBytes(8192)) << neither;
-    QTest::newRow("one byte short") << playerSavestate().left(tovik::kLastFieldPosition - 1)
-                                    << "cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
+    QTest::newRow("one byte short") << playerSavestate().left(tovik::test::kLastFieldPosition - 1)
+                                    << "is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a "
+                                       "ZSNES savestate holds at least 65423.";
 }
 
 void Form1CommandsTest::failedLoadChangesNothing()

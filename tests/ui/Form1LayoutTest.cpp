@@ -413,39 +413,48 @@ void Form1LayoutTest::accessibleNames()
 
 void Form1LayoutTest::refusedValueNamedByItsLabel_data()
 {
-    QTest::addColumn<QString>("field");   // as a refused save names it
-    QTest::addColumn<QString>("control"); // the control's object name
-    QTest::addColumn<QString>("label");   // what a message calls it
-    QTest::newRow("money") << "txtMoney" << "txtMoney" << "Money";
-    QTest::newRow("bombs") << "txtBombs" << "txtBombs" << "Bombs";
-    QTest::newRow("arrows") << "txtArrows" << "txtArrows" << "Arrows";
-    QTest::newRow("magic") << "txtMagic" << "txtMagic" << "Magic";
-    QTest::newRow("lift ability") << "txtLift" << "txtLift" << "Lift Ability";
-    QTest::newRow("sword level") << "txtSwordLvl" << "txtSwordLvl" << "Sword Level";
-    QTest::newRow("shield level") << "txtShieldLvl" << "txtShieldLvl" << "Shield Level";
-    QTest::newRow("armor level") << "txtArmorLvl" << "txtArmorLvl" << "Armor Level";
-    QTest::newRow("first bottle") << "cboBottle(0)" << "cboBottle0" << "Bottle 1";
-    QTest::newRow("last bottle") << "cboBottle(3)" << "cboBottle3" << "Bottle 4";
+    QTest::addColumn<int>("kind");  // of tovik::FieldRef
+    QTest::addColumn<int>("index"); // in its table
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("holdsText");
+
+    const int number = int(tovik::FieldRef::Kind::Number);
+    QTest::newRow("money") << number << 0 << "txtMoney" << "Money" << true;
+    QTest::newRow("bombs") << number << 1 << "txtBombs" << "Bombs" << true;
+    QTest::newRow("arrows") << number << 2 << "txtArrows" << "Arrows" << true;
+    QTest::newRow("magic") << number << 3 << "txtMagic" << "Magic" << true;
+    QTest::newRow("lift ability") << number << 4 << "txtLift" << "Lift Ability" << true;
+    QTest::newRow("sword level") << number << 5 << "txtSwordLvl" << "Sword Level" << true;
+    QTest::newRow("shield level") << number << 6 << "txtShieldLvl" << "Shield Level" << true;
+    QTest::newRow("armor level") << number << 7 << "txtArmorLvl" << "Armor Level" << true;
+    const int bottle = int(tovik::FieldRef::Kind::Bottle);
+    QTest::newRow("first bottle") << bottle << 0 << "cboBottle0" << "Bottle 1" << true;
+    QTest::newRow("last bottle") << bottle << 3 << "cboBottle3" << "Bottle 4" << true;
+    const int box = int(tovik::FieldRef::Kind::Check);
+    QTest::newRow("a box by its caption") << box << 0 << "chkBow" << "silver bow" << false;
+    QTest::newRow("a box by its label") << box << 25 << "chkLife" << "Max Life" << false;
 }
 
 void Form1LayoutTest::refusedValueNamedByItsLabel()
 {
-    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QFETCH(int, index);
     QFETCH(QString, control);
     QFETCH(QString, label);
+    QFETCH(bool, holdsText);
 
     const QString text = QStringLiteral("12 apples");
     QWidget* widget = m_form->findChild<QWidget*>(control);
+    QVERIFY(widget);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
     else if (auto* list = qobject_cast<BottleList*>(widget))
         list->setEditText(text);
-    else
-        QFAIL("no such control");
 
-    const ShownField shown = m_form->shownField(field.toStdString());
+    const ShownField shown = m_form->shownField({tovik::FieldRef::Kind(kind), std::size_t(index)});
     QCOMPARE(shown.label, label);
-    QCOMPARE(shown.text, text);
+    QCOMPARE(shown.text, holdsText ? text : QString());
 }
 
 QTEST_MAIN(Form1LayoutTest)

@@ -33,6 +33,18 @@ QString otherChangesQuestion(const QStringList& lines)
         .arg(kQuoted, lines.join(QLatin1Char('\n')));
 }
 
+// A refused control by its name in the rows below.
+std::optional<tovik::FieldRef> fieldNamed(const QString& name)
+{
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
+        if (name == QLatin1String(tovik::kNumberFields[i].control.data(), qsizetype(tovik::kNumberFields[i].control.size())))
+            return tovik::FieldRef{tovik::FieldRef::Kind::Number, i};
+    }
+    if (name.startsWith(QStringLiteral("cboBottle(")))
+        return tovik::FieldRef{tovik::FieldRef::Kind::Bottle, std::size_t(name.mid(10, 1).toInt())};
+    return std::nullopt;
+}
+
 } // namespace
 
 class MessagesTest final : public QObject {
@@ -71,16 +83,17 @@ void MessagesTest::failure_data()
     QTest::newRow("load: missing") << load << P::CannotOpen << ENOENT << quint64(0) << none << none << none << false
                                    << "Cannot open " + f + ": No such file or directory.";
     QTest::newRow("load: a folder") << load << P::IsAFolder << 0 << quint64(0) << none << none << none << false
-                                    << f + " cannot be a savestate: it is a folder, not a savestate file.";
+                                    << f + " is a folder, not a file that Tovik can edit.";
     QTest::newRow("load: a device") << load << P::NotARegularFile << 0 << quint64(0) << none << none << none << false
-                                    << f + " cannot be a savestate: it is not a regular file.";
+                                    << f + " is not a file that Tovik can edit: it is not a regular file.";
     QTest::newRow("load: neither kind")
         << load << P::UnknownKind << 0 << quint64(0) << none << none << none << false
         << f + " is neither a ZSNES savestate (which starts with \"ZSNES Save State File V\") nor a battery save "
                "(.srm) of A Link to the Past with a saved game in it.";
     QTest::newRow("load: too short")
         << load << P::TooShort << 0 << quint64(65422) << none << none << none << false
-        << f + " cannot be a savestate: it holds 65422 bytes, but a savestate holds at least 65423.";
+        << f + " is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a ZSNES savestate holds at "
+               "least 65423.";
     QTest::newRow("load: unreadable") << load << P::CannotRead << EIO << quint64(0) << none << none << none << false
                                       << "Cannot read " + f + ": Input/output error.";
     QTest::newRow("load: slot erased") << load << P::GameNotInUse << 0 << quint64(0) << none << none << none << false
@@ -145,9 +158,13 @@ void MessagesTest::failure()
     tovik::Outcome result;
     result.problem = problem;
     result.path = kPath;
-    result.field = field.toStdString();
+    result.field = fieldNamed(field);
     result.error = error;
     result.fileSize = fileSize;
+    if (problem == tovik::Problem::TooShort) {
+        result.kind = "ZSNES savestate";
+        result.minimumSize = 65423;
+    }
     result.fileMayHaveChanged = mayHaveChanged;
 
     ModalAnswerer answerer;
@@ -195,7 +212,7 @@ void MessagesTest::savedGame()
     QFETCH(int, money);
     QFETCH(int, maxLife);
     QFETCH(QString, shown);
-    QCOMPARE(describeSlot(tovik::Slot{number, money, std::uint8_t(maxLife)}), shown);
+    QCOMPARE(describeGame(tovik::GameSummary{tovik::GameNumber{number}, money, std::uint8_t(maxLife)}), shown);
 }
 
 // What the question before Save Anyway names: each value that another

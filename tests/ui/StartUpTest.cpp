@@ -183,7 +183,7 @@ void StartUpTest::fileNamedAtStartLoadsAsFileLoad_data()
     QTest::newRow("savestate .zs3 with a space in its name") << "zelda 3.zs3" << heroSavestate() << true;
     QTest::newRow("savestate without an extension") << "link" << heroSavestate() << true;
     QTest::newRow("not a savestate") << "notes.zst" << QByteArray("Dear diary,\n") << false;
-    QTest::newRow("one byte short") << "cut.zst" << heroSavestate().left(tovik::kLastFieldPosition - 1) << false;
+    QTest::newRow("one byte short") << "cut.zst" << heroSavestate().left(tovik::test::kLastFieldPosition - 1) << false;
 }
 
 void StartUpTest::fileNamedAtStartLoadsAsFileLoad()

@@ -7,6 +7,7 @@
 // every moment), and a read back of what was written; close.
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "ZsnesSavestate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,7 @@ struct SavestateFile : BenchFile {
     SavestateFile() : BenchFile("bench.zst", test::savestateBytes()) {}
 };
 
-// A battery save with its three slots in use; the benchmarks edit file 2.
+// A battery save with its three games in use; the benchmarks edit file 2.
 struct BatterySaveFile : BenchFile {
     BatterySaveFile() : BenchFile("bench.srm", test::batterySave({FieldBytes{}, FieldBytes{}, FieldBytes{}})) {}
 };
@@ -62,12 +63,12 @@ void readIdentity(int fd)
 }
 
 // The field bytes and the game's in-use word after them.
-using FieldsThroughInUse = std::array<std::uint8_t, kInUsePosition + 2 - kFirstFieldPosition>;
+using FieldsThroughInUse = std::array<std::uint8_t, kInUseAddress + 2 - kFirstFieldAddress>;
+constexpr off_t kFieldsOffset = zsnes::fileOffsetOf(kFirstFieldAddress);
 
 void readFields(int fd, FieldsThroughInUse& bytes)
 {
-    check(::pread(fd, bytes.data(), bytes.size(), fileOffset(kFirstFieldPosition)) == static_cast<ssize_t>(bytes.size()),
-          "read failed");
+    check(::pread(fd, bytes.data(), bytes.size(), kFieldsOffset) == static_cast<ssize_t>(bytes.size()), "read failed");
 }
 
 // What both floors must read: which file it is (device and inode, which a
@@ -76,26 +77,26 @@ void readFields(int fd, FieldsThroughInUse& bytes)
 void readWhatEveryLoadNeeds(int fd, FieldsThroughInUse& bytes)
 {
     readIdentity(fd);
-    std::array<char, kSavestateSignature.size()> start{};
+    std::array<char, zsnes::kSignature.size()> start{};
     check(::pread(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()), "read failed");
     readFields(fd, bytes);
 }
 
-void loadRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
+void loadRepeatedly(benchmark::State& state, const BenchFile& file, GameNumber game)
 {
     FormValues values;
     LoadedGame loaded;
     for (auto _ : state) {
-        check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
+        check(GameFile(file.path()).loadGame(game, values, loaded).ok(), "load failed");
         benchmark::DoNotOptimize(values);
     }
 }
 
-void saveRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
+void saveRepeatedly(benchmark::State& state, const BenchFile& file, GameNumber game)
 {
     FormValues values;
     LoadedGame loaded;
-    check(LoadSavestate(file.path(), slot, values, loaded).ok(), "load failed");
+    check(GameFile(file.path()).loadGame(game, values, loaded).ok(), "load failed");
     bool flip = false;
     for (auto _ : state) {
         // Every save changes money, an item, the arrows and a bottle.
@@ -104,11 +105,11 @@ void saveRepeatedly(benchmark::State& state, const BenchFile& file, int slot)
         values.chkCape = flip;
         values.txtArrows = flip ? "30" : "2";
         values.cboBottle[2] = flip ? 6 : 0;
-        check(SaveSavestate(file.path(), values, loaded).ok(), "save failed");
+        check(GameFile(file.path()).saveGame(values, loaded).ok(), "save failed");
     }
 }
 
-void BM_LoadSavestate(benchmark::State& state) { loadRepeatedly(state, SavestateFile(), 0); }
+void BM_LoadSavestate(benchmark::State& state) { loadRepeatedly(state, SavestateFile(), GameNumber{1}); }
 
 void BM_LoadFloor(benchmark::State& state)
 {
@@ -122,7 +123,7 @@ void BM_LoadFloor(benchmark::State& state)
     }
 }
 
-void BM_SaveSavestate(benchmark::State& state) { saveRepeatedly(state, SavestateFile(), 0); }
+void BM_SaveSavestate(benchmark::State& state) { saveRepeatedly(state, SavestateFile(), GameNumber{1}); }
 
 void BM_SaveFloor(benchmark::State& state)
 {
@@ -132,7 +133,7 @@ void BM_SaveFloor(benchmark::State& state)
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readWhatEveryLoadNeeds(fd, fieldBytes);
         fieldBytes[0] ^= 1;
-        check(::pwrite(fd, fieldBytes.data(), kFieldByteCount, fileOffset(kFirstFieldPosition)) == ssize_t{kFieldByteCount},
+        check(::pwrite(fd, fieldBytes.data(), kFieldByteCount, kFieldsOffset) == ssize_t{kFieldByteCount},
               "write failed");
         check(::fsync(fd) == 0, "sync failed");
         readFields(fd, fieldBytes);
@@ -140,7 +141,7 @@ void BM_SaveFloor(benchmark::State& state)
     }
 }
 
-void BM_LoadBatterySave(benchmark::State& state) { loadRepeatedly(state, BatterySaveFile(), 2); }
+void BM_LoadBatterySave(benchmark::State& state) { loadRepeatedly(state, BatterySaveFile(), GameNumber{2}); }
 
 // The least a battery save's load can do: open, fstat, read it whole, close.
 void BM_LoadBatterySaveFloor(benchmark::State& state)
@@ -156,10 +157,10 @@ void BM_LoadBatterySaveFloor(benchmark::State& state)
     }
 }
 
-void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, BatterySaveFile(), 2); }
+void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, BatterySaveFile(), GameNumber{2}); }
 
 // What a battery save's save must write after reading it whole: either copy
-// of the slot, each synced before the other is touched, then a read back;
+// of the game, each synced before the other is touched, then a read back;
 // with `copiesSynced` 1, one write and one sync, as a save that did not keep
 // a whole copy at every moment could.
 void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
