@@ -25,12 +25,6 @@ using test::fieldBytesOfCopy;
 using test::mirrorStart;
 using test::firstCopyStart;
 
-// Field bytes with money, max life and the arrows given; the rest 0.
-FieldBytes game(int money, std::uint8_t maxLife, std::uint8_t arrows = 0)
-{
-    return test::game({.money = money, .maxLife = maxLife, .arrows = arrows});
-}
-
 void breakCopy(Bytes& file, std::size_t start) { file[start + 0x10] ^= 0x01; }
 
 class BatterySaves : public testing::Test {
@@ -62,10 +56,10 @@ protected:
 
 TEST_F(BatterySaves, ListsTheSlotsThatHoldAGame)
 {
-    const Bytes one = test::batterySave({std::nullopt, game(999, 160), std::nullopt});
+    const Bytes one = test::batterySave({std::nullopt, test::game({.money = 999, .maxLife = 160}), std::nullopt});
     EXPECT_EQ(slotsOf(one), (std::vector<GameSummary>{{GameNumber{2}, 999, 160}}));
 
-    const Bytes three = test::batterySave({game(1, 24), game(-2, 80), game(300, 160)});
+    const Bytes three = test::batterySave({test::game({.money = 1, .maxLife = 24}), test::game({.money = -2, .maxLife = 80}), test::game({.money = 300, .maxLife = 160})});
     EXPECT_EQ(slotsOf(three), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{2}, -2, 80}, {GameNumber{3}, 300, 160}}));
 
     // A slot whose copy fails still holds its game through the other copy.
@@ -91,7 +85,7 @@ TEST_F(BatterySaves, ListsTheSlotsThatHoldAGame)
 
 TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
 {
-    const Bytes valid = test::batterySave({game(5, 24), std::nullopt, std::nullopt});
+    const Bytes valid = test::batterySave({test::game({.money = 5, .maxLife = 24}), std::nullopt, std::nullopt});
     Bytes broken = valid;
     breakCopy(broken, firstCopyStart(0));
     breakCopy(broken, mirrorStart(0));
@@ -129,14 +123,14 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
 
 TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
 {
-    Bytes file = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+    Bytes file = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
     EXPECT_EQ(load(file, 2).txtArrows, "20");
     EXPECT_EQ(loaded.kind, &tovik::batterySave());
     EXPECT_EQ(loaded.game, GameNumber{2});
     EXPECT_EQ(load(file, 1).txtMoney, "100");
 
     // The slot fails, so the game would take its mirror.
-    const FieldBytes older = game(50, 24, 5);
+    const FieldBytes older = test::game({.money = 50, .maxLife = 24, .arrows = 5});
     std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(0) + 0x340));
     ASSERT_FALSE(test::checksumIsRight(file, firstCopyStart(0)));
     EXPECT_EQ(load(file, 1).txtMoney, "100");
@@ -147,21 +141,9 @@ TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
     EXPECT_EQ(values.txtMoney, "7");
 }
 
-// The bytes a save of `slot` may change: its field bytes and its checksum
-// word, in both copies.
-bool savedSlotMayChange(std::size_t offset, int slot)
-{
-    for (std::size_t copy : {firstCopyStart(slot), mirrorStart(slot)}) {
-        if ((offset >= copy + 0x340 && offset < copy + 0x340 + kFieldByteCount) || offset == copy + 0x4FE
-            || offset == copy + 0x4FF)
-            return true;
-    }
-    return false;
-}
-
 TEST_F(BatterySaves, SaveWritesBothCopiesWithChecksumsTheGameAccepts)
 {
-    const Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), game(300, 160, 30)});
+    const Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), test::game({.money = 300, .maxLife = 160, .arrows = 30})});
     FormValues values = load(before, 2);
     values.txtMoney = "999";
     values.chkShoes = true;
@@ -170,11 +152,11 @@ TEST_F(BatterySaves, SaveWritesBothCopiesWithChecksumsTheGameAccepts)
     const Bytes after = test::readFile(path);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t offset = 0; offset < after.size(); ++offset) {
-        if (!savedSlotMayChange(offset, 1)) {
+        if (!test::fieldsOrChecksumOf(offset, 1)) {
             ASSERT_EQ(after[offset], before[offset]) << "offset " << offset;
         }
     }
-    FieldBytes expected = game(999, 80, 20);
+    FieldBytes expected = test::game({.money = 999, .maxLife = 80, .arrows = 20});
     test::byteAt(expected, 65385) = 1;    // the boots
     test::byteAt(expected, 65421) = 0x04; // and their dash
     for (std::size_t copy : {firstCopyStart(1), mirrorStart(1)}) {
@@ -188,7 +170,7 @@ TEST_F(BatterySaves, ACopyThatFailsIsReplacedByTheOtherBeforeTheSave)
 {
     for (bool slotFails : {true, false}) {
         SCOPED_TRACE(slotFails ? "the slot fails" : "the mirror fails");
-        Bytes before = test::batterySave({game(100, 24, 10), std::nullopt, std::nullopt});
+        Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), std::nullopt, std::nullopt});
         const std::size_t good = slotFails ? mirrorStart(0) : firstCopyStart(0);
         const std::size_t bad = slotFails ? firstCopyStart(0) : mirrorStart(0);
         for (std::size_t offset = 0; offset < 0x500; offset += 7)
@@ -211,29 +193,29 @@ TEST_F(BatterySaves, ACopyThatFailsIsReplacedByTheOtherBeforeTheSave)
 
 TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAsking)
 {
-    const Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+    const Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
     FormValues values = load(before, 2);
     values.txtMoney = "5";
 
     // The game saved file 1: nothing to ask about file 2.
-    Bytes otherSlotSaved = test::batterySave({game(101, 24, 10), game(200, 80, 20), std::nullopt});
+    Bytes otherSlotSaved = test::batterySave({test::game({.money = 101, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
     test::writeFile(path, otherSlotSaved);
     ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
-    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), firstCopyStart(0)), game(101, 24, 10));
+    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), firstCopyStart(0)), test::game({.money = 101, .maxLife = 24, .arrows = 10}));
 
     // The user changes the money again, and the game saves file 2 itself.
     values.txtMoney = "6";
-    const Bytes sameSlotSaved = test::batterySave({game(101, 24, 10), game(250, 80, 25), std::nullopt});
+    const Bytes sameSlotSaved = test::batterySave({test::game({.money = 101, .maxLife = 24, .arrows = 10}), test::game({.money = 250, .maxLife = 80, .arrows = 25}), std::nullopt});
     test::writeFile(path, sameSlotSaved);
     EXPECT_EQ(GameFile(path).saveGame(values, loaded).problem, Problem::ChangedSinceLoaded);
     EXPECT_EQ(test::readFile(path), sameSlotSaved);
     // Saving anyway writes the money the user changed, and keeps the arrows
     // that the game saved.
     ASSERT_TRUE(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).ok());
-    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), mirrorStart(1)), game(6, 80, 25));
+    EXPECT_EQ(fieldBytesOfCopy(test::readFile(path), mirrorStart(1)), test::game({.money = 6, .maxLife = 80, .arrows = 25}));
 
     // File 2 erased: nothing left to save into, even when told to save anyway.
-    const Bytes erased = test::batterySave({game(101, 24, 10), std::nullopt, std::nullopt});
+    const Bytes erased = test::batterySave({test::game({.money = 101, .maxLife = 24, .arrows = 10}), std::nullopt, std::nullopt});
     test::writeFile(path, erased);
     EXPECT_EQ(GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem,
               Problem::GameNotInUse);
@@ -270,8 +252,8 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
         // File 1 holds the game in its slot and an older game in its mirror;
         // file 2 a game of its own, so that the file is a battery save
         // whatever file 1 holds.
-        Bytes file = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
-        const FieldBytes older = game(50, 16, 5);
+        Bytes file = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
+        const FieldBytes older = test::game({.money = 50, .maxLife = 16, .arrows = 5});
         std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0) + 0x340));
         test::fixChecksum(file, mirrorStart(0));
         if (!row.mirrorPasses)
@@ -301,7 +283,7 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
             EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::GameNotInUse);
 
             // Nor is a game that was loaded before saved into it.
-            Bytes earlier = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+            Bytes earlier = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
             values = load(earlier, 1);
             test::writeFile(path, file);
             values.txtArrows = "11";
@@ -340,10 +322,10 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
 // game; a save makes it the saved slot again, as the game's own save does.
 TEST_F(BatterySaves, TheMirrorBecomesTheSavedSlot)
 {
-    Bytes before = test::batterySave({game(100, 24, 10), std::nullopt, std::nullopt});
+    Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), std::nullopt, std::nullopt});
     for (std::size_t offset = 0; offset < 0x340; offset += 3)
         before[mirrorStart(0) + offset] ^= 0x21;
-    const FieldBytes older = game(7, 16, 3);
+    const FieldBytes older = test::game({.money = 7, .maxLife = 16, .arrows = 3});
     std::copy(older.begin(), older.end(), before.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0) + 0x340));
     test::fixChecksum(before, mirrorStart(0));
 
@@ -353,7 +335,7 @@ TEST_F(BatterySaves, TheMirrorBecomesTheSavedSlot)
     const Bytes after = test::readFile(path);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 0x500, after.begin() + static_cast<std::ptrdiff_t>(mirrorStart(0))));
     EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(0)));
-    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(0)), game(100, 24, 11));
+    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(0)), test::game({.money = 100, .maxLife = 24, .arrows = 11}));
 }
 
 // Checks, after every write of a save, the rule that keeps a game safe if
@@ -426,7 +408,7 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
             for (int failFrom = 1;; ++failFrom) {
                 SCOPED_TRACE(std::string(start.name) + (failOnlyOne ? ", one write fails: " : ", writes fail from: ")
                              + std::to_string(failFrom));
-                Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+                Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
                 start.damage(before);
                 FormValues values = load(before, 2);
                 values.txtMoney = "5";
@@ -468,7 +450,7 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
 
 TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
 {
-    const Bytes before = test::batterySave({game(100, 24, 10), game(200, 80, 20), std::nullopt});
+    const Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
     FormValues values = load(before, 2);
     values.txtMoney = "5";
 
@@ -490,7 +472,7 @@ TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
     ASSERT_TRUE(GameFile(path, io).saveGame(values, loaded).ok());
     EXPECT_EQ(io.bytesWritten, 2 * 0x500u);
     const Bytes after = test::readFile(path);
-    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(1)), game(5, 80, 20));
+    EXPECT_EQ(fieldBytesOfCopy(after, firstCopyStart(1)), test::game({.money = 5, .maxLife = 80, .arrows = 20}));
     EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(1)) && test::checksumIsRight(after, mirrorStart(1)));
 }
 
@@ -536,7 +518,7 @@ TEST_F(BatterySaves, EverySaveKeepsEverySlotValidAndTouchesNothingElse)
             }
         }
         for (std::size_t offset = 0; offset < after.size(); ++offset) {
-            if (!savedSlotMayChange(offset, number - 1)) {
+            if (!test::fieldsOrChecksumOf(offset, number - 1)) {
                 ASSERT_EQ(after[offset], before[offset]) << "round " << round << " offset " << offset;
             }
         }

@@ -233,8 +233,9 @@ TEST_F(OtherPrograms, AChangeDuringTheSaveIsNeverReportedAsSaved)
         test::FakeFileIo io;
         io.afterCall = [&](test::FileCall call, int) {
             const std::uint8_t byte = 0x77;
-            if (call == test::FileCall::Sync)
+            if (call == test::FileCall::Sync) {
                 ASSERT_EQ(::pwrite(otherProgramsFile, &byte, 1, static_cast<off_t>(row.writtenAt)), 1);
+            }
         };
         const FormValues edited = values;
         const Outcome result = GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse);

@@ -72,11 +72,13 @@ done
 echo "Dear diary," >"$work/notes.zst"
 start notes.zst
 answer_over_form
-xdotool windowfocus --sync "$form" key alt+s
-sleep 1
-if xdotool search --onlyvisible --name '^Tovik$' >/dev/null 2>&1; then
-    fail "Save showed a message after a refused load"
-fi
+# File > Load right after Save: a message from Save would be modal and take
+# those keys, so the next window is the file dialog only if Save showed none.
+xdotool windowfocus --sync "$form" key alt+s alt+f l
+next=$(focus_leaves "$form") || fail "neither a message nor the file dialog appeared"
+[ "$(xdotool getwindowname "$next")" != Tovik ] || fail "Save showed a message after a refused load"
+xdotool windowfocus --sync "$next" key Escape
+closed "$next"
 quit
 [ "$(cat "$work/notes.zst")" = "Dear diary," ] || fail "the refused file changed"
 echo "1 passed, 0 failed"

@@ -163,6 +163,16 @@ bool savedGameMayChange(std::size_t offset, int game)
         || (offset >= mirrorStart(game) && offset < mirrorStart(game) + kCopySize);
 }
 
+bool fieldsOrChecksumOf(std::size_t offset, int game)
+{
+    for (std::size_t copy : {firstCopyStart(game), mirrorStart(game)}) {
+        if ((offset >= copy + kCopyFieldOffset && offset < copy + kCopyFieldOffset + kFieldByteCount)
+            || offset == copy + 0x4FE || offset == copy + 0x4FF)
+            return true;
+    }
+    return false;
+}
+
 FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start)
 {
     FieldBytes fieldBytes{};

@@ -110,6 +110,9 @@ FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start);
 // Whether a save of game `game` (0 to 2) may change the byte at `offset`:
 // it lies in one of the game's two copies.
 bool savedGameMayChange(std::size_t offset, int game);
+// The same for a game whose two copies were alike: only its field bytes and
+// checksum, in either copy.
+bool fieldsOrChecksumOf(std::size_t offset, int game);
 
 // The game at power-on, as its code does it: a first copy's in-use word that
 // is not 0x55AA becomes 0 (not the mirror's, and the checksum is not

@@ -51,18 +51,9 @@ QByteArray playerSavestate(std::size_t size = tovik::test::kSavestateSize)
 
 // The games of a battery save: each with money, arrows and life of its own,
 // and the silver bow.
-tovik::FieldBytes game(int money, std::uint8_t arrows, std::uint8_t maxLife)
-{
-    return fieldBytesWith({
-        {65396, std::uint8_t(money & 0xFF)}, {65397, std::uint8_t((money >> 8) & 0xFF)},
-        {65419, arrows},
-        {65408, maxLife},
-        {65364, 4},
-    });
-}
-const tovik::FieldBytes kFirstGame = game(999, 11, 160);
-const tovik::FieldBytes kSecondGame = game(1, 22, 84);
-const tovik::FieldBytes kThirdGame = game(0, 33, 24);
+const tovik::FieldBytes kFirstGame = tovik::test::game({.money = 999, .maxLife = 160, .arrows = 11, .silverBow = true});
+const tovik::FieldBytes kSecondGame = tovik::test::game({.money = 1, .maxLife = 84, .arrows = 22, .silverBow = true});
+const tovik::FieldBytes kThirdGame = tovik::test::game({.money = 0, .maxLife = 24, .arrows = 33, .silverBow = true});
 using Games = std::array<std::optional<tovik::FieldBytes>, 3>;
 const Games kThreeGames{kFirstGame, kSecondGame, kThirdGame};
 
