@@ -148,6 +148,61 @@ bool holdsSaved(const Image& image, const Image& after, const std::vector<Stretc
            });
 }
 
+// Writes a save into the open file in place, puts it back on a failure,
+// and reads back what it wrote, as the disk now holds it, in case another
+// program wrote in between. Remembers in `loaded` what the file now holds.
+Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& opened, WriteLease& lease,
+                     const Image& after, const std::vector<Stretch>& stretches, const FieldBytes& planned,
+                     LoadedGame& loaded)
+{
+    // After a failed sync the bytes may never have reached the disk, though
+    // the file reads back as written: write them all again.
+    const bool rewriteAll = loaded.unsynced && opened.device == loaded.device && opened.inode == loaded.inode;
+    const int fd = opened.descriptor.get();
+    Patcher patcher(fd, path, opened.image, after.bytes, opened.size, io);
+    Outcome outcome = patcher.write(stretches, rewriteAll);
+    if (!outcome.ok() && outcome.problem != Problem::CannotSync)
+        patcher.putBack();
+    Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
+    if (outcome.ok()) {
+        Image readBack{std::vector<std::uint8_t>(opened.image.bytes.size()), opened.image.fileOffset, {}};
+        outcome = readAll(fd, path, readBack.bytes, readBack.fileOffset, io);
+        if (outcome.ok() && !holdsSaved(readBack, after, stretches))
+            outcome = failure(Problem::ChangedDuringSave, path);
+        if (outcome.ok() && currentSize(fd) != opened.size)
+            outcome = failure(Problem::SizeChanged, path);
+        lease.release(); // before the close, which would end it anyway
+        if (const int error = opened.descriptor.close(); outcome.ok() && error != 0)
+            outcome = failure(Problem::CannotWrite, path, error);
+        onFile = after; // what this save wrote: a later save asks before going over anything else
+    }
+    outcome.fileMayHaveChanged = !outcome.ok()
+        && fileMayHaveChanged(outcome.problem, onFile.bytes != opened.image.bytes, patcher.unsynced(), patcher.wroteAny());
+    if (patcher.wroteAny() || outcome.ok())
+        remember(loaded, opened, opened.device, opened.inode, onFile, planned, patcher.unsynced());
+    return outcome;
+}
+
+// Encodes the file anew and replaces it, then reads the new file back as a
+// load would. Remembers in `loaded` what the file now holds.
+Outcome replaceFile(const std::string& path, const FileIo& io, const OpenedFile& opened, const Image& after,
+                    const std::vector<Stretch>& stretches, const FieldBytes& planned, LoadedGame& loaded)
+{
+    const Replacement replacement = replaceWhole(path, opened.kind->encode(after), io);
+    Outcome outcome = replacement.outcome;
+    if (replacement.replaced) {
+        OpenedFile reread;
+        const bool asSaved = outcome.ok() && openFile(path, O_RDONLY, io, reread).ok()
+            && reread.device == replacement.device && reread.inode == replacement.inode && reread.kind == opened.kind
+            && holdsSaved(reread.image, after, stretches);
+        if (outcome.ok() && !asSaved)
+            outcome = failure(Problem::ChangedDuringSave, path);
+        remember(loaded, opened, replacement.device, replacement.inode, after, planned, !outcome.ok());
+    }
+    outcome.fileMayHaveChanged = !outcome.ok() && fileMayHaveChanged(outcome.problem, replacement.replaced, false, false);
+    return outcome;
+}
+
 } // namespace
 
 GameFile::GameFile(std::string path, const FileIo& io) : m_path(std::move(path)), m_io(io) {}
@@ -217,49 +272,8 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
 
     const Image after = opened.kind->withFieldBytes(opened.image, *game, plan.fieldBytes);
     const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
-    const int fd = opened.descriptor.get();
-    Outcome outcome;
-    if (inPlace) {
-        // Write; put back on a failure; read back what was written, as the
-        // disk now holds it, in case another program wrote in between.
-        // After a failed sync the bytes may never have reached the disk,
-        // though the file reads back as written: write them all again.
-        Patcher patcher(fd, m_path, opened.image, after.bytes, opened.size, m_io);
-        outcome = patcher.write(stretches, loaded.unsynced && opened.device == loaded.device && opened.inode == loaded.inode);
-        if (!outcome.ok() && outcome.problem != Problem::CannotSync)
-            patcher.putBack();
-        Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
-        if (outcome.ok()) {
-            Image readBack{std::vector<std::uint8_t>(opened.image.bytes.size()), opened.image.fileOffset, {}};
-            outcome = readAll(fd, m_path, readBack.bytes, readBack.fileOffset, m_io);
-            if (outcome.ok() && !holdsSaved(readBack, after, stretches))
-                outcome = failure(Problem::ChangedDuringSave, m_path);
-            if (outcome.ok() && currentSize(fd) != opened.size)
-                outcome = failure(Problem::SizeChanged, m_path);
-            lease.release(); // before the close, which would end it anyway
-            if (const int error = opened.descriptor.close(); outcome.ok() && error != 0)
-                outcome = failure(Problem::CannotWrite, m_path, error);
-            onFile = after; // what this save wrote: a later save asks before going over anything else
-        }
-        outcome.fileMayHaveChanged = !outcome.ok()
-            && fileMayHaveChanged(outcome.problem, onFile.bytes != opened.image.bytes, patcher.unsynced(), patcher.wroteAny());
-        if (patcher.wroteAny() || outcome.ok())
-            remember(loaded, opened, opened.device, opened.inode, onFile, plan.fieldBytes, patcher.unsynced());
-    } else {
-        // Encode and replace; then read the new file back, as a load would.
-        const Replacement replacement = replaceWhole(m_path, opened.kind->encode(after), m_io);
-        outcome = replacement.outcome;
-        if (replacement.replaced) {
-            OpenedFile reread;
-            const bool asSaved = outcome.ok() && openFile(m_path, O_RDONLY, m_io, reread).ok()
-                && reread.device == replacement.device && reread.inode == replacement.inode && reread.kind == opened.kind
-                && holdsSaved(reread.image, after, stretches);
-            if (outcome.ok() && !asSaved)
-                outcome = failure(Problem::ChangedDuringSave, m_path);
-            remember(loaded, opened, replacement.device, replacement.inode, after, plan.fieldBytes, !outcome.ok());
-        }
-        outcome.fileMayHaveChanged = !outcome.ok() && fileMayHaveChanged(outcome.problem, replacement.replaced, false, false);
-    }
+    const Outcome outcome = inPlace ? writeInPlace(m_path, m_io, opened, lease, after, stretches, plan.fieldBytes, loaded)
+                                    : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);
     if (!outcome.ok())
         return outcome;
     loaded.shown = plan.heldValues;

@@ -41,70 +41,80 @@ std::optional<double> readRadixNumber(std::string_view text, int radix)
     return static_cast<double>(value);
 }
 
-std::optional<double> readDecimalNumber(std::string_view text)
+// The sign and digits at the start of a decimal number, in the plain form
+// that from_chars takes (no '+'), and how large they are.
+struct Mantissa {
+    std::string text;
+    std::size_t end = 0;          // where it stops in the text it was read from
+    int integerDigits = 0;        // significant digits before the point
+    int leadingFractionZeros = 0; // zeros after the point before the first significant digit
+    bool anySignificant = false;
+};
+
+Mantissa readMantissa(std::string_view text)
 {
-    // Copy the part that forms a number into the plain form from_chars takes:
-    // no '+', 'e' for the exponent.
-    std::string number;
+    Mantissa mantissa;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         if (text[i] == '-')
-            number += '-';
+            mantissa.text += '-';
         ++i;
     }
-    int integerDigits = 0;       // significant digits before the point
-    int leadingFractionZeros = 0; // zeros after the point before the first significant digit
-    bool anySignificant = false;
-    bool anyDigit = false;
     for (; i < text.size() && isDigit(text[i]); ++i) {
-        number += text[i];
-        anyDigit = true;
-        if (text[i] != '0' || anySignificant) {
-            anySignificant = true;
-            ++integerDigits;
+        mantissa.text += text[i];
+        if (text[i] != '0' || mantissa.anySignificant) {
+            mantissa.anySignificant = true;
+            ++mantissa.integerDigits;
         }
     }
     if (i < text.size() && text[i] == '.') {
-        number += '.';
+        mantissa.text += '.';
         for (++i; i < text.size() && isDigit(text[i]); ++i) {
-            number += text[i];
-            anyDigit = true;
-            if (text[i] != '0')
-                anySignificant = true;
-            else if (!anySignificant)
-                ++leadingFractionZeros;
+            mantissa.text += text[i];
+                if (text[i] != '0')
+                mantissa.anySignificant = true;
+            else if (!mantissa.anySignificant)
+                ++mantissa.leadingFractionZeros;
         }
     }
-    if (!anyDigit)
-        return 0.0;
-    if (!anySignificant)
-        return 0.0; // all zeros, whatever the exponent
+    mantissa.end = i;
+    return mantissa;
+}
 
-    // The exponent counts only when digits follow the letter and its sign.
+// The exponent at the start of `text` (E or D, either case, an optional sign
+// and digits), held far beyond any double's reach; 0 when no digits follow
+// the letter and its sign.
+long readExponent(std::string_view text)
+{
+    if (text.empty() || (text[0] != 'e' && text[0] != 'E' && text[0] != 'd' && text[0] != 'D'))
+        return 0;
+    std::size_t i = 1;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    constexpr long kSaturated = 1'000'000;
     long exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
-        std::size_t j = i + 1;
-        bool negative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            negative = text[j] == '-';
-            ++j;
-        }
-        if (j < text.size() && isDigit(text[j])) {
-            constexpr long kSaturated = 1'000'000; // far beyond any double's reach
-            for (; j < text.size() && isDigit(text[j]); ++j)
-                exponent = std::min(kSaturated, exponent * 10 + (text[j] - '0'));
-            if (negative)
-                exponent = -exponent;
-            number += 'e';
-            number += std::to_string(exponent);
-        }
-    }
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        exponent = std::min(kSaturated, exponent * 10 + (text[i] - '0'));
+    return negative ? -exponent : exponent;
+}
+
+std::optional<double> readDecimalNumber(std::string_view text)
+{
+    Mantissa mantissa = readMantissa(text);
+    if (!mantissa.anySignificant)
+        return 0.0; // no digits, or all zeros whatever the exponent
+    const long exponent = readExponent(text.substr(mantissa.end));
+    std::string& number = mantissa.text;
+    if (exponent != 0)
+        number += "e" + std::to_string(exponent);
 
     double value = 0.0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
         // Either too small to tell from 0, or too large to read.
-        const long magnitude = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
+        const long magnitude =
+            (mantissa.integerDigits > 0 ? mantissa.integerDigits : -mantissa.leadingFractionZeros) + exponent;
         if (magnitude < 0)
             return 0.0;
         return std::nullopt;
