@@ -19,8 +19,6 @@ namespace tovik {
 namespace {
 
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 using test::fieldBytesOfCopy;
 using test::mirrorStart;
 using test::firstCopyStart;

@@ -15,8 +15,6 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 
 using test::AbilityOf;
 using test::kAbilities;
@@ -87,7 +85,7 @@ TEST_F(FieldPositions, EachNumberIsReadAndWrittenAtItsPosition)
         if (number.held) {
             EXPECT_TRUE(result.ok()) << result;
             EXPECT_EQ(values.*number.text, std::to_string(number.maximum));
-            EXPECT_EQ(test::readFile(path).at(fileOffset(number.position)), number.maximum);
+            EXPECT_EQ(test::readFile(path).at(test::fileOffset(number.position)), number.maximum);
         } else {
             EXPECT_EQ(result.problem, Problem::ValueOutOfRange);
             ASSERT_TRUE(result.field);

@@ -18,8 +18,6 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 namespace fs = std::filesystem;
 
 FormValues someValues()

@@ -14,8 +14,6 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 
 class Load : public testing::Test {
 protected:

@@ -20,8 +20,6 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 namespace fs = std::filesystem;
 
 class OtherPrograms : public testing::Test {
@@ -213,7 +211,7 @@ TEST_F(OtherPrograms, AChangeDuringTheSaveIsNeverReportedAsSaved)
     };
     const Case cases[] = {
         // The next save asks before going over what the other program wrote.
-        {"savestate", original, fileOffset(65396), Problem::ChangedSinceLoaded},
+        {"savestate", original, test::fileOffset(65396), Problem::ChangedSinceLoaded},
         // The other program broke the slot's checksum, so the game takes the
         // mirror, which holds the save; the next save mends the slot.
         {"battery save", test::batterySave({std::nullopt, FieldBytes{}, std::nullopt}), test::firstCopyStart(1) + 0x340 + 32,
@@ -342,7 +340,7 @@ TEST_F(SizeChanges, TruncatedAfterReadingIsNotWritten)
 
 TEST_F(SizeChanges, TruncatedBetweenWritesIsNotExtendedAndIsPutBack)
 {
-    const off_t cut = static_cast<off_t>(fileOffset(65380)); // after the bow, before the money
+    const off_t cut = static_cast<off_t>(test::fileOffset(65380)); // after the bow, before the money
     const Outcome result = saveWhileResizing(test::FileCall::Write, 1, cut);
     EXPECT_EQ(io.writes, 2); // the bow, then the bow put back
     EXPECT_TRUE(result.fileMayHaveChanged); // not by Tovik, but by the other program

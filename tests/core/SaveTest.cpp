@@ -15,8 +15,6 @@ namespace {
 
 using test::byteAt;
 using test::Bytes;
-using test::fileOffset;
-using test::kFirstFieldPosition;
 using ByteAt = std::pair<int, std::uint8_t>; // position, byte
 using TextOf = std::pair<std::string FormValues::*, const char*>;
 
