@@ -1,6 +1,6 @@
-// Battery saves (.srm): telling them from other files, choosing a slot,
+// Battery saves (.srm): telling them from other files, choosing a game,
 // reading the copy the game would use, and saving so that the game accepts
-// both copies of the slot. The files are laid out by the tests' own helpers.
+// both copies of the game. The files are laid out by the tests' own helpers.
 #include "BatterySave.h"
 #include "FakeFileIo.h"
 #include "GameFile.h"
@@ -27,14 +27,14 @@ void breakCopy(Bytes& file, std::size_t start) { file[start + 0x10] ^= 0x01; }
 
 class BatterySaves : public testing::Test {
 protected:
-    std::vector<GameSummary> slotsOf(const Bytes& bytes)
+    std::vector<GameSummary> gamesOf(const Bytes& bytes)
     {
         test::writeFile(path, bytes);
-        std::vector<GameSummary> slots;
-        const Outcome result = GameFile(path).listGames(slots);
+        std::vector<GameSummary> games;
+        const Outcome result = GameFile(path).listGames(games);
         EXPECT_TRUE(result.ok()) << result;
         EXPECT_EQ(test::readFile(path), bytes);
-        return slots;
+        return games;
     }
 
     FormValues load(const Bytes& bytes, int game)
@@ -55,30 +55,30 @@ protected:
 TEST_F(BatterySaves, ListsTheSlotsThatHoldAGame)
 {
     const Bytes one = test::batterySave({std::nullopt, test::game({.money = 999, .maxLife = 160}), std::nullopt});
-    EXPECT_EQ(slotsOf(one), (std::vector<GameSummary>{{GameNumber{2}, 999, 160}}));
+    EXPECT_EQ(gamesOf(one), (std::vector<GameSummary>{{GameNumber{2}, 999, 160}}));
 
     const Bytes three = test::batterySave({test::game({.money = 1, .maxLife = 24}), test::game({.money = -2, .maxLife = 80}), test::game({.money = 300, .maxLife = 160})});
-    EXPECT_EQ(slotsOf(three), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{2}, -2, 80}, {GameNumber{3}, 300, 160}}));
+    EXPECT_EQ(gamesOf(three), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{2}, -2, 80}, {GameNumber{3}, 300, 160}}));
 
-    // A slot whose copy fails still holds its game through the other copy.
-    Bytes slotBroken = three;
-    breakCopy(slotBroken, firstCopyStart(0));
+    // A game whose first copy fails is still held by its mirror.
+    Bytes firstBroken = three;
+    breakCopy(firstBroken, firstCopyStart(0));
     Bytes mirrorBroken = three;
     breakCopy(mirrorBroken, mirrorStart(2));
-    EXPECT_EQ(slotsOf(slotBroken).size(), 3u);
-    EXPECT_EQ(slotsOf(mirrorBroken).size(), 3u);
+    EXPECT_EQ(gamesOf(firstBroken).size(), 3u);
+    EXPECT_EQ(gamesOf(mirrorBroken).size(), 3u);
 
     // Both copies failing, or no in-use mark, is no game.
     Bytes bothBroken = three;
     breakCopy(bothBroken, firstCopyStart(1));
     breakCopy(bothBroken, mirrorStart(1));
-    EXPECT_EQ(slotsOf(bothBroken), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{3}, 300, 160}}));
+    EXPECT_EQ(gamesOf(bothBroken), (std::vector<GameSummary>{{GameNumber{1}, 1, 24}, {GameNumber{3}, 300, 160}}));
     Bytes unmarked = three;
     for (std::size_t copy : {firstCopyStart(2), mirrorStart(2)}) {
         unmarked[copy + 0x3E5] = 0xAB;
         test::fixChecksum(unmarked, copy);
     }
-    EXPECT_EQ(slotsOf(unmarked).size(), 2u);
+    EXPECT_EQ(gamesOf(unmarked).size(), 2u);
 }
 
 TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
@@ -100,12 +100,12 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
     for (const Bytes& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         test::writeFile(path, bytes);
-        std::vector<GameSummary> slots{{GameNumber{1}, 0, 0}};
+        std::vector<GameSummary> games{{GameNumber{1}, 0, 0}};
         FormValues values;
         values.txtMoney = "7";
         const LoadedGame before = loaded;
-        EXPECT_EQ(GameFile(path).listGames(slots).problem, Problem::UnknownKind);
-        EXPECT_EQ(slots.size(), 1u);
+        EXPECT_EQ(GameFile(path).listGames(games).problem, Problem::UnknownKind);
+        EXPECT_EQ(games.size(), 1u);
         EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::UnknownKind);
         EXPECT_EQ(values.txtMoney, "7");
         EXPECT_EQ(loaded, before);
@@ -115,8 +115,8 @@ TEST_F(BatterySaves, FilesOfNeitherKindAreRefused)
     // An 8 KiB file that starts as a savestate is a savestate, and too short.
     Bytes savestate = test::savestateBytes(test::kBatterySaveSize);
     test::writeFile(path, savestate);
-    std::vector<GameSummary> slots;
-    EXPECT_EQ(GameFile(path).listGames(slots).problem, Problem::TooShort);
+    std::vector<GameSummary> games;
+    EXPECT_EQ(GameFile(path).listGames(games).problem, Problem::TooShort);
 }
 
 TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
@@ -127,7 +127,7 @@ TEST_F(BatterySaves, LoadsTheChosenSlotFromTheCopyTheGameWouldUse)
     EXPECT_EQ(loaded.game, GameNumber{2});
     EXPECT_EQ(load(file, 1).txtMoney, "100");
 
-    // The slot fails, so the game would take its mirror.
+    // The first copy fails, so the game would take its mirror.
     const FieldBytes older = test::game({.money = 50, .maxLife = 24, .arrows = 5});
     std::copy(older.begin(), older.end(), file.begin() + static_cast<std::ptrdiff_t>(firstCopyStart(0) + 0x340));
     ASSERT_FALSE(test::checksumIsRight(file, firstCopyStart(0)));
@@ -166,11 +166,11 @@ TEST_F(BatterySaves, SaveWritesBothCopiesWithChecksumsTheGameAccepts)
 
 TEST_F(BatterySaves, ACopyThatFailsIsReplacedByTheOtherBeforeTheSave)
 {
-    for (bool slotFails : {true, false}) {
-        SCOPED_TRACE(slotFails ? "the slot fails" : "the mirror fails");
+    for (bool firstFails : {true, false}) {
+        SCOPED_TRACE(firstFails ? "the first copy fails" : "the mirror fails");
         Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), std::nullopt, std::nullopt});
-        const std::size_t good = slotFails ? mirrorStart(0) : firstCopyStart(0);
-        const std::size_t bad = slotFails ? firstCopyStart(0) : mirrorStart(0);
+        const std::size_t good = firstFails ? mirrorStart(0) : firstCopyStart(0);
+        const std::size_t bad = firstFails ? firstCopyStart(0) : mirrorStart(0);
         for (std::size_t offset = 0; offset < 0x500; offset += 7)
             before[bad + offset] ^= 0x5A;
         ASSERT_FALSE(test::checksumIsRight(before, bad));
@@ -225,7 +225,7 @@ TEST_F(BatterySaves, AnotherProgramsChangeToTheLoadedSlotIsNotUndoneWithoutAskin
 TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
 {
     enum class SlotSum { Passes, PassesOnceCleared, Fails };
-    enum class Shows { SlotsGame, MirrorsGame, Empty };
+    enum class Shows { FirstCopy, Mirror, Empty };
     struct Case {
         const char* name;
         std::uint16_t inUse;
@@ -234,20 +234,20 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
         Shows shows;
     };
     const Case cases[] = {
-        {"marked, passes", 0x55AA, SlotSum::Passes, true, Shows::SlotsGame},
-        {"marked, passes, mirror fails", 0x55AA, SlotSum::Passes, false, Shows::SlotsGame},
-        {"marked, fails", 0x55AA, SlotSum::Fails, true, Shows::MirrorsGame},
+        {"marked, passes", 0x55AA, SlotSum::Passes, true, Shows::FirstCopy},
+        {"marked, passes, mirror fails", 0x55AA, SlotSum::Passes, false, Shows::FirstCopy},
+        {"marked, fails", 0x55AA, SlotSum::Fails, true, Shows::Mirror},
         {"marked, both fail", 0x55AA, SlotSum::Fails, false, Shows::Empty},
         {"cleared, passes", 0x0000, SlotSum::Passes, true, Shows::Empty},
-        {"cleared, fails", 0x0000, SlotSum::Fails, true, Shows::MirrorsGame},
-        {"stray, passes as it stands", 0x0001, SlotSum::Passes, true, Shows::MirrorsGame},
+        {"cleared, fails", 0x0000, SlotSum::Fails, true, Shows::Mirror},
+        {"stray, passes as it stands", 0x0001, SlotSum::Passes, true, Shows::Mirror},
         {"stray, passes as it stands, mirror fails", 0x0001, SlotSum::Passes, false, Shows::Empty},
         {"stray, passes once cleared", 0x0001, SlotSum::PassesOnceCleared, true, Shows::Empty},
-        {"stray, fails either way", 0x0001, SlotSum::Fails, true, Shows::MirrorsGame},
+        {"stray, fails either way", 0x0001, SlotSum::Fails, true, Shows::Mirror},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        // File 1 holds the game in its slot and an older game in its mirror;
+        // File 1 holds the game in its first copy and an older game in its mirror;
         // file 2 a game of its own, so that the file is a battery save
         // whatever file 1 holds.
         Bytes file = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), test::game({.money = 200, .maxLife = 80, .arrows = 20}), std::nullopt});
@@ -274,9 +274,9 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
         const std::optional<Bytes> shown = test::gameAtPowerOn(file, 0);
         ASSERT_EQ(shown.has_value(), row.shows != Shows::Empty); // the table agrees with the game's steps
 
-        const std::vector<GameSummary> slots = slotsOf(file);
+        const std::vector<GameSummary> games = gamesOf(file);
         if (row.shows == Shows::Empty) {
-            EXPECT_EQ(slots, (std::vector<GameSummary>{{GameNumber{2}, 200, 80}}));
+            EXPECT_EQ(games, (std::vector<GameSummary>{{GameNumber{2}, 200, 80}}));
             FormValues values;
             EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::GameNotInUse);
 
@@ -290,8 +290,8 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
             EXPECT_EQ(test::readFile(path), file);
             continue;
         }
-        const int money = row.shows == Shows::SlotsGame ? 100 : 50;
-        EXPECT_EQ(slots, (std::vector<GameSummary>{{1, money, std::uint8_t(row.shows == Shows::SlotsGame ? 24 : 16)},
+        const int money = row.shows == Shows::FirstCopy ? 100 : 50;
+        EXPECT_EQ(games, (std::vector<GameSummary>{{GameNumber{1}, money, std::uint8_t(row.shows == Shows::FirstCopy ? 24 : 16)},
                                             {GameNumber{2}, 200, 80}}));
         FormValues values = load(file, 1);
         EXPECT_EQ(values.txtMoney, std::to_string(money));
@@ -316,8 +316,8 @@ TEST_F(BatterySaves, SlotsAreJudgedAsTheGameJudgesThemAtPowerOn)
     }
 }
 
-// The game's Copy File copies only the slot, so a mirror can hold an older
-// game; a save makes it the saved slot again, as the game's own save does.
+// The game's Copy File copies only the first copy, so a mirror can hold an
+// older game; a save makes it the saved game again, as the game's own save does.
 TEST_F(BatterySaves, TheMirrorBecomesTheSavedSlot)
 {
     Bytes before = test::batterySave({test::game({.money = 100, .maxLife = 24, .arrows = 10}), std::nullopt, std::nullopt});
@@ -393,7 +393,7 @@ TEST_F(BatterySaves, OneCopyIsSafeAtEveryMomentOfASave)
     const Start starts[] = {
         {"both copies pass", [](Bytes&) {}},
         {"the mirror fails", [](Bytes& file) { breakCopy(file, mirrorStart(1)); }},
-        {"the slot fails", [](Bytes& file) { breakCopy(file, firstCopyStart(1)); }},
+        {"the first copy fails", [](Bytes& file) { breakCopy(file, firstCopyStart(1)); }},
         {"the mirror holds an older game",
          [](Bytes& file) {
              file[mirrorStart(1) + 0x340 + (65419 - 65364)] = 3;
@@ -474,25 +474,25 @@ TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
     EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(1)) && test::checksumIsRight(after, mirrorStart(1)));
 }
 
-// Any save of any slot leaves every slot in use passing in both copies, and
-// changes nothing outside the saved slot's field bytes and checksum words.
+// Any save of any game leaves every game in use right in both copies, and
+// changes nothing outside the saved game's field bytes and checksum words.
 TEST_F(BatterySaves, EverySaveKeepsEverySlotValidAndTouchesNothingElse)
 {
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> anyByte(0, 255);
     for (int round = 0; round < 200; ++round) {
-        std::array<std::optional<FieldBytes>, 3> slots;
-        for (auto& slot : slots) {
+        std::array<std::optional<FieldBytes>, 3> games;
+        for (auto& game : games) {
             if (anyByte(random) % 3 == 0)
                 continue;
             FieldBytes fieldBytes{};
             for (std::uint8_t& byte : fieldBytes)
                 byte = static_cast<std::uint8_t>(anyByte(random) % 12);
-            slot = fieldBytes;
+            game = fieldBytes;
         }
-        if (!slots[0] && !slots[1] && !slots[2])
-            slots[1] = FieldBytes{};
-        const Bytes before = test::batterySave(slots);
+        if (!games[0] && !games[1] && !games[2])
+            games[1] = FieldBytes{};
+        const Bytes before = test::batterySave(games);
         test::writeFile(path, before);
         std::vector<GameSummary> inUse;
         ASSERT_TRUE(GameFile(path).listGames(inUse).ok());
@@ -509,10 +509,10 @@ TEST_F(BatterySaves, EverySaveKeepsEverySlotValidAndTouchesNothingElse)
 
         const Bytes after = test::readFile(path);
         ASSERT_EQ(after.size(), before.size());
-        for (int slot = 0; slot < 3; ++slot) {
-            if (slots[slot]) {
-                EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(slot)));
-                EXPECT_TRUE(test::checksumIsRight(after, mirrorStart(slot)));
+        for (int index = 0; index < 3; ++index) {
+            if (games[index]) {
+                EXPECT_TRUE(test::checksumIsRight(after, firstCopyStart(index)));
+                EXPECT_TRUE(test::checksumIsRight(after, mirrorStart(index)));
             }
         }
         for (std::size_t offset = 0; offset < after.size(); ++offset) {
