@@ -1,6 +1,7 @@
 // The table of kinds: a new kind is one row here.
 #include "BatterySave.h"
 #include "FileKind.h"
+#include "Snes9xState.h"
 #include "ZsnesSavestate.h"
 
 #include <algorithm>
@@ -10,10 +11,13 @@ namespace tovik {
 
 std::span<const FileKind* const> fileKinds()
 {
-    // A ZSNES savestate goes first: one of 8 KiB is still a savestate, too
+    // Kinds with a mark of their own go before the battery save, which has
+    // only its size: a ZSNES savestate of 8 KiB is still a savestate, too
     // short, and not a battery save.
-    static const std::array<const FileKind*, 2> kinds{
+    static const std::array<const FileKind*, 4> kinds{
         &zsnesSavestate(),
+        &snes9xState(),
+        &snes9xGzipState(),
         &batterySave(),
     };
     return kinds;

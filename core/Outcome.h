@@ -21,6 +21,7 @@ enum class Problem {
     NotARegularFile,    // a device, a pipe...
     UnknownKind,        // no kind of file that Tovik edits, or a battery save without a game
     TooShort,           // of `kind`, but fileSize bytes, fewer than its minimumSize
+    Damaged,            // of `kind`, but `damage` keeps it from being read
     CannotRead,         // error: the system's reason
     GameNotInUse,       // the file no longer holds the game: another program has erased it
     NotInPlay,          // load only: a savestate that holds no game of A Link to the Past in play
@@ -32,6 +33,16 @@ enum class Problem {
     ValueOutOfRange,    // field: the value that cannot be saved; nothing was written
 };
 
+// What keeps a file of a kind that Tovik recognises from being read.
+enum class Damage {
+    None,
+    DoesNotDecode,   // its compressed stream is damaged or cut short
+    TooLarge,        // it is, or decodes to, more than any savestate holds
+    NewerVersion,    // a version newer than those whose layout Tovik knows
+    LengthPastEnd,   // a part's length runs past the end of the file
+    NoWorkMemory,    // it has no block of the game's work memory, or one of another size
+};
+
 struct [[nodiscard]] Outcome {
     Problem problem = Problem::None;
     std::string path;               // the file concerned, as the caller named it
@@ -40,6 +51,7 @@ struct [[nodiscard]] Outcome {
     int error = 0;                  // for CannotOpen, CannotRead, CannotWrite, CannotSync: errno
     std::uint64_t fileSize = 0;     // for TooShort
     std::uint64_t minimumSize = 0;  // for TooShort
+    Damage damage = Damage::None;   // for Damaged
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
     // For ChangedSinceLoaded: the values the file holds now, and the controls
     // whose values another program changed since the load. Empty when it
@@ -56,6 +68,13 @@ inline Outcome failure(Problem problem, const std::string& path, int error = 0)
     outcome.problem = problem;
     outcome.path = path;
     outcome.error = error;
+    return outcome;
+}
+
+inline Outcome damaged(Damage damage, const std::string& path)
+{
+    Outcome outcome = failure(Problem::Damaged, path);
+    outcome.damage = damage;
     return outcome;
 }
 

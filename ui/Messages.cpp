@@ -2,7 +2,6 @@
 
 #include "FieldTable.h"
 #include "GameFile.h"
-#include "ZsnesSavestate.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -28,6 +27,25 @@ QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(
 QString systemReason(int error) { return qt_error_string(error); }
 
 QString kindName(std::string_view kind) { return QString::fromUtf8(kind.data(), qsizetype(kind.size())); }
+
+QString damageReason(tovik::Damage damage)
+{
+    switch (damage) {
+    case tovik::Damage::None:
+        break;
+    case tovik::Damage::DoesNotDecode:
+        return QObject::tr("its compressed data is damaged or cut short");
+    case tovik::Damage::TooLarge:
+        return QObject::tr("it is larger than any savestate of this console");
+    case tovik::Damage::NewerVersion:
+        return QObject::tr("it was written by a newer version of the emulator than Tovik knows");
+    case tovik::Damage::LengthPastEnd:
+        return QObject::tr("a part of it runs past its end");
+    case tovik::Damage::NoWorkMemory:
+        return QObject::tr("it holds no copy of the game's memory");
+    }
+    return QObject::tr("it is damaged");
+}
 
 // A life in eighths of a heart, as the game's file-select screen draws it:
 // whole hearts only, the eighths left over not shown.
@@ -65,12 +83,14 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::NotARegularFile:
         return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
     case Problem::UnknownKind:
-        return QObject::tr("%1 is neither a ZSNES savestate (which starts with \"%2\") nor a battery save (.srm) of "
-                           "A Link to the Past with a saved game in it.")
-            .arg(file, QString::fromUtf8(tovik::zsnes::kSignature.data(), qsizetype(tovik::zsnes::kSignature.size())));
+        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+                           "battery save (.srm) of A Link to the Past with a saved game in it.")
+            .arg(file);
     case Problem::TooShort:
         return QObject::tr("%1 is a %2 too short to hold a game: it holds %3 bytes, but a %2 holds at least %4.")
             .arg(file, kindName(result.kind), QString::number(result.fileSize), QString::number(result.minimumSize));
+    case Problem::Damaged:
+        return QObject::tr("%1 is a %2 that Tovik cannot read: %3.").arg(file, kindName(result.kind), damageReason(result.damage));
     case Problem::CannotRead:
         return QObject::tr("Cannot read %1: %2.").arg(file, systemReason(result.error));
     case Problem::GameNotInUse:

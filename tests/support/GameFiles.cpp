@@ -11,7 +11,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
 {
     static const char* const kNames[] = {
         "None",         "CannotOpen", "IsAFolder",          "NotARegularFile", "UnknownKind",
-        "TooShort",     "CannotRead", "GameNotInUse",       "NotInPlay",       "ChangedSinceLoaded",
+        "TooShort",     "Damaged",    "CannotRead", "GameNotInUse",       "NotInPlay",       "ChangedSinceLoaded",
         "SizeChanged",  "ChangedDuringSave", "CannotWrite", "CannotSync",      "ValueOutOfRange",
     };
     out << kNames[static_cast<int>(outcome.problem)] << " \"" << outcome.path << '"';

@@ -623,8 +623,8 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
-    const QString neither = QStringLiteral("is neither a ZSNES savestate (which starts with \"ZSNES Save State File V\") "
-                                           "nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+    const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES or "
+                                           "Snes9x nor a battery save (.srm) of A Link to the Past with a saved game in it.");
     QTest::newRow("empty") << QByteArray() << neither;
     QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
     QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;

@@ -88,8 +88,11 @@ void MessagesTest::failure_data()
                                     << f + " is not a file that Tovik can edit: it is not a regular file.";
     QTest::newRow("load: neither kind")
         << load << P::UnknownKind << 0 << quint64(0) << none << none << none << false
-        << f + " is neither a ZSNES savestate (which starts with \"ZSNES Save State File V\") nor a battery save "
+        << f + " is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a battery save "
                "(.srm) of A Link to the Past with a saved game in it.";
+    QTest::newRow("load: damaged") << load << P::Damaged << 0 << quint64(0) << none << none << none << false
+                                   << f + " is a Snes9x savestate that Tovik cannot read: its compressed data is "
+                                          "damaged or cut short.";
     QTest::newRow("load: too short")
         << load << P::TooShort << 0 << quint64(65422) << none << none << none << false
         << f + " is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a ZSNES savestate holds at "
@@ -164,6 +167,10 @@ void MessagesTest::failure()
     if (problem == tovik::Problem::TooShort) {
         result.kind = "ZSNES savestate";
         result.minimumSize = 65423;
+    }
+    if (problem == tovik::Problem::Damaged) {
+        result.kind = "Snes9x savestate";
+        result.damage = tovik::Damage::DoesNotDecode;
     }
     result.fileMayHaveChanged = mayHaveChanged;
 

@@ -1,0 +1,241 @@
+// Snes9x savestates, laid out here from Snes9x's own rules: "#!s9xsnp:", a
+// 4-digit version and a newline, then blocks of a 3-letter name, ':', a
+// 6-digit length (or "--" and 4 bytes big-endian from a million up) and
+// ':'; the game's work memory is the data of block RAM. Snes9x itself writes
+// them through gzip, its core in RetroArch as they stand.
+#include "GameFile.h"
+#include "GameFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tovik {
+namespace {
+
+using test::Bytes;
+
+constexpr std::size_t kFieldsInWorkMemory = 0xF340;
+constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
+
+void append(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+
+void block(Bytes& state, const std::string& name, const Bytes& data)
+{
+    if (data.size() <= 999999) {
+        char header[12];
+        std::snprintf(header, sizeof header, "%s:%06zu:", name.c_str(), data.size());
+        append(state, header);
+    } else {
+        append(state, name + ":--");
+        for (int shift : {24, 16, 8, 0})
+            state.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+        append(state, ":");
+    }
+    state.insert(state.end(), data.begin(), data.end());
+}
+
+struct StateLayout {
+    int version = 11;
+    std::size_t nameSize = 41;   // NAM held the ROM's file name before version 1.63
+    std::size_t videoSize = 0x10000;
+    bool inPlay = true;
+};
+
+// A state whose work memory holds `fieldBytes`, among blocks of the pattern.
+Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout = {})
+{
+    char start[16];
+    std::snprintf(start, sizeof start, "#!s9xsnp:%04d\n", layout.version);
+    Bytes state;
+    append(state, start);
+    block(state, "NAM", test::patternBytes(layout.nameSize));
+    block(state, "CPU", test::patternBytes(48));
+    block(state, "REG", test::patternBytes(15));
+    block(state, "PPU", test::patternBytes(3018));
+    block(state, "DMA", test::patternBytes(128));
+    block(state, "VRA", test::patternBytes(layout.videoSize));
+    Bytes workMemory = test::patternBytes(0x20000);
+    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
+    workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
+    workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
+    block(state, "RAM", workMemory);
+    block(state, "SRA", test::patternBytes(0x2000));
+    block(state, "FIL", test::patternBytes(16));
+    return state;
+}
+
+// gzip as Snes9x writes it, through zlib's own gzip header.
+Bytes gzipped(const Bytes& bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, bytes.size()) + 32);
+    z.next_in = const_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes gunzipped(const Bytes& stream)
+{
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    Bytes out(64 * 1024 * 1024);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    out.resize(status == Z_STREAM_END ? out.size() - z.avail_out : 0);
+    inflateEnd(&z);
+    return out;
+}
+
+std::size_t fieldsIn(const Bytes& state)
+{
+    const std::string text(state.begin(), state.end());
+    return text.find("RAM:131072:") + 11 + kFieldsInWorkMemory;
+}
+
+Bytes withFields(Bytes state, const FieldBytes& fieldBytes)
+{
+    std::copy(fieldBytes.begin(), fieldBytes.end(), state.begin() + static_cast<std::ptrdiff_t>(fieldsIn(state)));
+    return state;
+}
+
+class Snes9xStates : public testing::Test {
+protected:
+    test::TemporaryFolder folder;
+    const std::string path = folder.file("zelda.000");
+    const FieldBytes before = test::game({.money = 500, .maxLife = 80, .arrows = 30, .silverBow = true});
+    const FieldBytes after = test::game({.money = 999, .maxLife = 80, .arrows = 30, .silverBow = true});
+};
+
+TEST_F(Snes9xStates, LoadAndSaveAsTheyStandOrThroughGzip)
+{
+    struct Case {
+        const char* name;
+        StateLayout layout;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"the core's, version 14", {.version = 14, .nameSize = 0}, false},
+        {"Snes9x 1.53, version 7, gzip", {.version = 7, .nameSize = 60}, true},
+        {"Snes9x 1.62, version 11, gzip", {.version = 11}, true},
+        {"a block of a million bytes or more before RAM", {.videoSize = 1'000'001}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Bytes state = snes9xState(before, row.layout);
+        test::writeFile(path, row.compressed ? gzipped(state) : state);
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+        FormValues values;
+        LoadedGame loaded;
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+        EXPECT_EQ(loaded.kind->name(), "Snes9x savestate");
+        EXPECT_EQ(values.txtMoney, "500");
+        EXPECT_EQ(values.txtArrows, "30");
+        EXPECT_TRUE(values.chkBow);
+
+        values.txtMoney = "999";
+        const Outcome saved = GameFile(path).saveGame(values, loaded);
+        ASSERT_TRUE(saved.ok()) << saved;
+        const Bytes file = test::readFile(path);
+        const Bytes decoded = row.compressed ? gunzipped(file) : file;
+        EXPECT_EQ(decoded, withFields(state, after)); // nothing but the fields changed
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        // A state as it stands is patched in place; a gzip one replaced whole.
+        EXPECT_EQ(now.st_ino == old.st_ino, !row.compressed);
+        if (row.compressed) {
+            EXPECT_TRUE(std::equal(file.begin(), file.begin() + 10, gzipped(state).begin())); // the same gzip header
+        }
+
+        // Saving again without an edit changes nothing in the state.
+        ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
+        const Bytes again = test::readFile(path);
+        EXPECT_EQ(row.compressed ? gunzipped(again) : again, decoded);
+    }
+}
+
+// A file that is a Snes9x state, but one that Tovik cannot read: refused,
+// naming the kind and what is wrong, and nothing is written.
+TEST_F(Snes9xStates, DamagedStatesAreRefusedAndNotWritten)
+{
+    const Bytes state = snes9xState(before);
+    const std::string text(state.begin(), state.end());
+    const std::size_t workMemoryBlock = text.find("RAM:131072:");
+    const std::size_t videoBlock = text.find("VRA:065536:");
+    ASSERT_NE(workMemoryBlock, std::string::npos);
+    ASSERT_NE(videoBlock, std::string::npos);
+    Bytes noWorkMemory = state;
+    noWorkMemory.at(workMemoryBlock) = 'X';
+    Bytes wrongSize = state;
+    wrongSize.at(workMemoryBlock + 9) = '3';
+    Bytes longerThanTheFile = state;
+    longerThanTheFile.at(videoBlock + 4) = '9';
+    const Bytes compressed = gzipped(state);
+    Bytes badCrc = compressed;
+    badCrc.at(badCrc.size() - 6) ^= 1;
+    struct Case {
+        const char* name;
+        Bytes file;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"cut short", Bytes(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(workMemoryBlock + 100)),
+         Damage::LengthPastEnd},
+        {"a length past the end", longerThanTheFile, Damage::LengthPastEnd},
+        {"no RAM block", noWorkMemory, Damage::NoWorkMemory},
+        {"a RAM block of another size", wrongSize, Damage::NoWorkMemory},
+        {"a newer version", snes9xState(before, {.version = 15}), Damage::NewerVersion},
+        {"gzip cut short", Bytes(compressed.begin(), compressed.begin() + static_cast<std::ptrdiff_t>(compressed.size() / 2)),
+         Damage::DoesNotDecode},
+        {"gzip with a wrong check", badCrc, Damage::DoesNotDecode},
+        {"gzip that decodes to 32 MiB", gzipped(Bytes(32 * 1024 * 1024, 0)), Damage::TooLarge},
+    };
+    // A bomb is recognised only by its start; give it one.
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bytes file = row.file;
+        if (row.damage == Damage::TooLarge) {
+            Bytes bomb = state;
+            bomb.resize(32 * 1024 * 1024, 0);
+            file = gzipped(bomb);
+        }
+        test::writeFile(path, file);
+        FormValues values;
+        LoadedGame loaded;
+        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
+        EXPECT_EQ(load.problem, Problem::Damaged) << load;
+        EXPECT_EQ(load.damage, row.damage);
+        EXPECT_EQ(load.kind, "Snes9x savestate");
+        EXPECT_EQ(values, FormValues{});
+        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
+        EXPECT_EQ(save.problem, Problem::Damaged);
+        EXPECT_EQ(test::readFile(path), file);
+    }
+}
+
+TEST_F(Snes9xStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
+{
+    test::writeFile(path, gzipped(snes9xState(before, {.inPlay = false})));
+    FormValues values;
+    LoadedGame loaded;
+    EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
+    EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
+}
+
+} // namespace
+} // namespace tovik
