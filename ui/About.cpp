@@ -21,7 +21,7 @@ QString aboutText()
 {
     const QStringList lines{
         padded(QLatin1String(kProgramName.data(), qsizetype(kProgramName.size())) + QLatin1String(tovik::kProgramVersion)),
-        padded(QStringLiteral("Works for battery saves (.srm) and ZSNES")),
+        padded(QStringLiteral("Battery saves (.srm), Snes9x and ZSNES")),
         padded(QStringLiteral("savestate files (*.zs*).")),
         padded(QString()),
         padded(QStringLiteral("If you have any questions, comments, or")),

@@ -1,15 +1,12 @@
-// Snes9x savestates, laid out here from Snes9x's own rules: "#!s9xsnp:", a
-// 4-digit version and a newline, then blocks of a 3-letter name, ':', a
-// 6-digit length (or "--" and 4 bytes big-endian from a million up) and
-// ':'; the game's work memory is the data of block RAM. Snes9x itself writes
-// them through gzip, its core in RetroArch as they stand.
+// Snes9x savestates (laid out by the tests' own support from Snes9x's rules):
+// found, loaded and saved as they stand and through gzip; damaged ones refused.
 #include "GameFile.h"
+#include "EmulatorStates.h"
 #include "GameFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -19,98 +16,11 @@ namespace {
 
 using test::Bytes;
 
-constexpr std::size_t kFieldsInWorkMemory = 0xF340;
-constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
-
-void append(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
-
-void block(Bytes& state, const std::string& name, const Bytes& data)
-{
-    if (data.size() <= 999999) {
-        char header[12];
-        std::snprintf(header, sizeof header, "%s:%06zu:", name.c_str(), data.size());
-        append(state, header);
-    } else {
-        append(state, name + ":--");
-        for (int shift : {24, 16, 8, 0})
-            state.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-        append(state, ":");
-    }
-    state.insert(state.end(), data.begin(), data.end());
-}
-
-struct StateLayout {
-    int version = 11;
-    std::size_t nameSize = 41;   // NAM held the ROM's file name before version 1.63
-    std::size_t videoSize = 0x10000;
-    bool inPlay = true;
-};
-
-// A state whose work memory holds `fieldBytes`, among blocks of the pattern.
-Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout = {})
-{
-    char start[16];
-    std::snprintf(start, sizeof start, "#!s9xsnp:%04d\n", layout.version);
-    Bytes state;
-    append(state, start);
-    block(state, "NAM", test::patternBytes(layout.nameSize));
-    block(state, "CPU", test::patternBytes(48));
-    block(state, "REG", test::patternBytes(15));
-    block(state, "PPU", test::patternBytes(3018));
-    block(state, "DMA", test::patternBytes(128));
-    block(state, "VRA", test::patternBytes(layout.videoSize));
-    Bytes workMemory = test::patternBytes(0x20000);
-    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-    workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
-    workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
-    block(state, "RAM", workMemory);
-    block(state, "SRA", test::patternBytes(0x2000));
-    block(state, "FIL", test::patternBytes(16));
-    return state;
-}
-
-// gzip as Snes9x writes it, through zlib's own gzip header.
-Bytes gzipped(const Bytes& bytes)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, bytes.size()) + 32);
-    z.next_in = const_cast<Bytef*>(bytes.data());
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
-}
-
-Bytes gunzipped(const Bytes& stream)
-{
-    z_stream z{};
-    inflateInit2(&z, 15 + 16);
-    Bytes out(64 * 1024 * 1024);
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    out.resize(status == Z_STREAM_END ? out.size() - z.avail_out : 0);
-    inflateEnd(&z);
-    return out;
-}
-
-std::size_t fieldsIn(const Bytes& state)
-{
-    const std::string text(state.begin(), state.end());
-    return text.find("RAM:131072:") + 11 + kFieldsInWorkMemory;
-}
-
-Bytes withFields(Bytes state, const FieldBytes& fieldBytes)
-{
-    std::copy(fieldBytes.begin(), fieldBytes.end(), state.begin() + static_cast<std::ptrdiff_t>(fieldsIn(state)));
-    return state;
-}
+using test::gunzipped;
+using test::gzipped;
+using test::snes9xState;
+using test::StateLayout;
+using test::withFields;
 
 class Snes9xStates : public testing::Test {
 protected:

@@ -802,7 +802,7 @@ void Form1CommandsTest::aboutText()
         QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     }
     QCOMPARE(lines[0].trimmed(), QStringLiteral("Tovik " TOVIK_TEST_VERSION));
-    QCOMPARE(lines[1], QStringLiteral("Works for battery saves (.srm) and ZSNES"));
+    QCOMPARE(lines[1], QStringLiteral("Battery saves (.srm), Snes9x and ZSNES  "));
     QCOMPARE(lines[2], QStringLiteral("savestate files (*.zs*).                "));
     QCOMPARE(lines[3], QString(40, QLatin1Char(' ')));
     QCOMPARE(lines[4], QStringLiteral("If you have any questions, comments, or "));
