@@ -72,15 +72,20 @@ Bytes gunzipped(const Bytes& stream)
 {
     z_stream z{};
     inflateInit2(&z, 15 + 16);
-    Bytes out(64 * 1024 * 1024);
     z.next_in = const_cast<Bytef*>(stream.data());
     z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    out.resize(status == Z_STREAM_END ? out.size() - z.avail_out : 0);
+    Bytes out;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        const std::size_t done = out.size();
+        out.resize(done + 256 * 1024);
+        z.next_out = out.data() + done;
+        z.avail_out = static_cast<uInt>(out.size() - done);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+    }
     inflateEnd(&z);
-    return out;
+    return status == Z_STREAM_END ? out : Bytes{};
 }
 
 std::size_t fieldsIn(const Bytes& state)
