@@ -106,13 +106,18 @@ void setUpApplication(QApplication& application)
 {
     nameApplication();
     QGuiApplication::setDesktopFileName(QLatin1String(tovik::kApplicationId));
+    setUpStyleAndFont(application);
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+void setUpStyleAndFont(QApplication& application)
+{
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Menus and message boxes are windows of their own, which would take the
     // desktop's font and so differ from the menu bar and the form they come
     // from. Every window gets the font that Tovik ships and the form is laid
     // out for, as Form1.ui sets it.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    QApplication::setWindowIcon(applicationIcon());
 }
 
 QIcon applicationIcon()
