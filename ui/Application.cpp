@@ -5,6 +5,7 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QList>
 #include <QStyleFactory>
@@ -122,8 +123,14 @@ void setUpStyleAndFont(QApplication& application)
 
 QIcon applicationIcon()
 {
-    const QString id = QLatin1String(tovik::kApplicationId);
-    return QIcon::fromTheme(id, QIcon(QStringLiteral(":/tovik/%1.svg").arg(id)));
+    // Not QIcon::fromTheme, which is slow at start: it reads the icon themes'
+    // indexes, and an SVG takes Qt's SVG icon engine to draw at each size.
+    // Desktops show the installed icon through the desktop file anyway.
+    const QDir folder(QStringLiteral(":/tovik/icon"));
+    QIcon icon;
+    for (const QString& png : folder.entryList(QDir::Files))
+        icon.addFile(folder.filePath(png));
+    return icon;
 }
 
 void loadAtStart(Form1& form, const std::string& file)

@@ -28,8 +28,8 @@ void setUpApplication(QApplication& application);
 // message boxes use the same font.
 void setUpStyleAndFont(QApplication& application);
 
-// The icon installed in the desktop's icon theme, or the copy built into the
-// program when none is installed.
+// The program's icon as built into it: the installed SVG drawn at the sizes
+// that the window system is given. The desktop's icon theme is not asked.
 QIcon applicationIcon();
 
 // Loads `file`, named on the command line, into `form` as File > Load would,
