@@ -1,7 +1,7 @@
 # The commands a user runs. Each one first installs whatever Debian packages
 # are missing, then configures and builds what it needs. The builds and their
-# options are the presets in CMakePresets.json: default (build/), asan
-# (build-asan/) and fuzz (build-fuzz/).
+# options are the presets in CMakePresets.json: default (build/, everything),
+# editor (build/, the editor alone), asan (build-asan/) and fuzz (build-fuzz/).
 
 # Another folder for the normal build than the presets' build/, if set.
 BUILD_DIR ?= build
@@ -14,18 +14,24 @@ MAKEFLAGS += --no-print-directory
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-$(BUILD_DIR)/CMakeCache.txt: | deps
+# Configured every time, so that a build which `make run` began without the
+# tests gets them.
+build: deps
 	cmake --preset default -B $(BUILD_DIR)
-
-build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Only when there is no build yet: then it is of the editor alone, which
+# needs no test package.
+$(BUILD_DIR)/CMakeCache.txt:
+	cmake --preset editor -B $(BUILD_DIR)
 
 # The display is checked before anything is installed or built, so that a
 # machine without one hears so at once; then only the editor is built.
 run:
 	@scripts/run-editor --check-display $(BUILD_DIR)/ui/tovik
+	@scripts/install-deps run
 	@$(MAKE) $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovik
 	@scripts/run-editor $(BUILD_DIR)/ui/tovik
