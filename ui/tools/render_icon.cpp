@@ -1,6 +1,6 @@
 // Draws the application's SVG icon as PNG files of the given sizes, at build
 // time, for the window: Qt reads PNG by itself, whereas an SVG icon at start
-// costs the SVG icon engine and every image-format plugin.
+// costs Qt's SVG icon engine and a drawing at each size.
 //   render_icon ICON.svg OUTPUT-DIR SIZE...   writes OUTPUT-DIR/SIZE.png
 #include <QCoreApplication>
 #include <QDir>
