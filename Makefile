@@ -1,9 +1,10 @@
 # The commands a user runs. Each one first installs whatever Debian packages
-# are missing, then configures and builds what it needs.
+# are missing, then configures and builds what it needs. The builds and their
+# options are the presets in CMakePresets.json: default (build/, everything),
+# editor (build/, the editor alone), asan (build-asan/) and fuzz (build-fuzz/).
 
+# Another folder for the normal build than the presets' build/, if set.
 BUILD_DIR ?= build
-ASAN_DIR  ?= build-asan
-FUZZ_DIR  ?= build-fuzz
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 MAKEFLAGS += --no-print-directory
@@ -13,18 +14,24 @@ MAKEFLAGS += --no-print-directory
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-$(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: deps $(BUILD_DIR)/CMakeCache.txt
+# Configured every time, so that a build which `make run` began without the
+# tests gets them.
+build: deps
+	cmake --preset default -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Only when there is no build yet: then it is of the editor alone, which
+# needs no test package.
+$(BUILD_DIR)/CMakeCache.txt:
+	cmake --preset editor -B $(BUILD_DIR)
 
 # The display is checked before anything is installed or built, so that a
 # machine without one hears so at once; then only the editor is built.
 run:
 	@scripts/run-editor --check-display $(BUILD_DIR)/ui/tovik
+	@scripts/install-deps run
 	@$(MAKE) $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovik
 	@scripts/run-editor $(BUILD_DIR)/ui/tovik
@@ -32,23 +39,22 @@ run:
 test: test-main test-asan test-fuzz
 
 test-main: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --preset default --test-dir $(BUILD_DIR) -j $(JOBS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_BUILD_BENCH=OFF
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 # A short run of each fuzz target; `make fuzz` runs them for longer.
 test-fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	    -DTOVIK_FUZZ=ON -DTOVIK_BUILD_BENCH=OFF -DTOVIK_BUILD_UI=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	ctest --test-dir $(FUZZ_DIR) --output-on-failure -L fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 
 fuzz: test-fuzz
-	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD_DIR)/bench/core_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
@@ -57,4 +63,4 @@ bench: build
 	scripts/bench-window $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -5,6 +5,7 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QList>
 #include <QStyleFactory>
@@ -106,19 +107,30 @@ void setUpApplication(QApplication& application)
 {
     nameApplication();
     QGuiApplication::setDesktopFileName(QLatin1String(tovik::kApplicationId));
+    setUpStyleAndFont(application);
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+void setUpStyleAndFont(QApplication& application)
+{
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Menus and message boxes are windows of their own, which would take the
     // desktop's font and so differ from the menu bar and the form they come
     // from. Every window gets the font that Tovik ships and the form is laid
     // out for, as Form1.ui sets it.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    QApplication::setWindowIcon(applicationIcon());
 }
 
 QIcon applicationIcon()
 {
-    const QString id = QLatin1String(tovik::kApplicationId);
-    return QIcon::fromTheme(id, QIcon(QStringLiteral(":/tovik/%1.svg").arg(id)));
+    // Not QIcon::fromTheme, which is slow at start: it reads the icon themes'
+    // indexes, and an SVG takes Qt's SVG icon engine to draw at each size.
+    // Desktops show the installed icon through the desktop file anyway.
+    const QDir folder(QStringLiteral(":/tovik/icon"));
+    QIcon icon;
+    for (const QString& png : folder.entryList(QDir::Files))
+        icon.addFile(folder.filePath(png));
+    return icon;
 }
 
 void loadAtStart(Form1& form, const std::string& file)

@@ -19,13 +19,17 @@ void nameApplication();
 // the program with status 1. `argc` must outlive the application.
 std::unique_ptr<QApplication> openWindowSystem(int& argc, char* argv[]);
 
+// Names the application for the desktop, gives every window its icon and
+// sets the style and font up as below.
+void setUpApplication(QApplication& application);
+
 // The window's fixed layout is measured for the Fusion style and the font in
 // Form1.ui, so a desktop's own style and font must not change them; menus and
 // message boxes use the same font.
-void setUpApplication(QApplication& application);
+void setUpStyleAndFont(QApplication& application);
 
-// The icon installed in the desktop's icon theme, or the copy built into the
-// program when none is installed.
+// The program's icon as built into it: the installed SVG drawn at the sizes
+// that the window system is given. The desktop's icon theme is not asked.
 QIcon applicationIcon();
 
 // Loads `file`, named on the command line, into `form` as File > Load would,

@@ -38,8 +38,8 @@ extern char** environ;
 namespace {
 
 // Both windows pay for the process, Qt and its fonts; the editor's own
-// controls, form and code should add no more than a seventh to the time
-// until its window shows and to its peak memory.
+// controls, form, icon and code should add no more than a seventh to the
+// time until its window shows and to its peak memory.
 constexpr double kGoalRatio = 1.15;
 
 // Writes "shown WxH" and quits once the window's first expose is handled,
@@ -79,16 +79,18 @@ private:
 int showWindow(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    // Both under the editor's set-up (the Fusion style), so a desktop's own
-    // style weighs on neither side.
-    setUpApplication(application);
+    // Both in the editor's style and font, so a desktop's own weighs on
+    // neither side; the rest of the editor's set-up, its icon above all, is
+    // its own cost.
     std::unique_ptr<QMainWindow> window;
     int width = 0;
     int height = 0;
     if (argc == 2 && std::strcmp(argv[1], "form1") == 0) {
+        setUpApplication(application);
         window = std::make_unique<Form1>();
     } else if (argc == 3 && std::strcmp(argv[1], "bare") == 0
                && std::sscanf(argv[2], "%dx%d", &width, &height) == 2) {
+        setUpStyleAndFont(application);
         window = std::make_unique<QMainWindow>();
         window->setFixedSize(width, height);
         window->menuBar()->addMenu(QStringLiteral("&File"));

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -61,7 +63,9 @@ private slots:
     void nameThatIsNotUtf8LoadsAndSaves();
     void noFileNamedAtStartLoadsNothing();
     void windowHasTheBuiltInIcon();
-    void installedIconComesFirst();
+    void builtInIconIsTheInstalledOne_data();
+    void builtInIconIsTheInstalledOne();
+    void iconThemeIsNotAsked();
 
 private:
     // Loads `path` through File > Load in a new window and returns it, with
@@ -327,15 +331,39 @@ void StartUpTest::windowHasTheBuiltInIcon()
     QVERIFY(form);
     const QIcon icon = form->windowIcon();
     QVERIFY(!icon.isNull());
+    // Drawn ahead in each size that Qt gives an X11 window manager, so that
+    // none is drawn at start.
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
     // The card's green edge, and the corner outside its rounded border.
     QCOMPARE(iconColour(icon, 8, 25), QColor(0x2f, 0x5d, 0x3a));
     QCOMPARE(iconColour(icon, 0, 0).alpha(), 0);
 }
 
-void StartUpTest::installedIconComesFirst()
+void StartUpTest::builtInIconIsTheInstalledOne_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32, 64, 128})
+        QTest::addRow("%d pixels", size) << size;
+}
+
+void StartUpTest::builtInIconIsTheInstalledOne()
+{
+    QFETCH(int, size);
+    QImageReader reader(QStringLiteral(TOVIK_TEST_ICON), "svg");
+    reader.setScaledSize(QSize(size, size));
+    const QImage installed = reader.read();
+    QVERIFY2(!installed.isNull(), qPrintable(reader.errorString()));
+    const QImage builtIn(QStringLiteral(":/tovik/icon/%1.png").arg(size));
+    QVERIFY(!builtIn.isNull());
+    QCOMPARE(builtIn, installed.convertToFormat(builtIn.format())); // as PNG stores it
+}
+
+void StartUpTest::iconThemeIsNotAsked()
 {
     // An icon theme as a desktop installs one, holding a red square under
-    // Tovik's name.
+    // Tovik's name: the window keeps its own icon.
     const QString apps = m_folder->filePath(QStringLiteral("icons/hicolor/scalable/apps"));
     QVERIFY(QDir().mkpath(apps));
     QVERIFY(writeFile(m_folder->filePath(QStringLiteral("icons/hicolor/index.theme")),
@@ -349,12 +377,12 @@ void StartUpTest::installedIconComesFirst()
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({m_folder->filePath(QStringLiteral("icons"))});
     QIcon::setThemeName(QStringLiteral("hicolor"));
-    const QColor installed = iconColour(applicationIcon(), 32, 32);
+    QVERIFY(QIcon::hasThemeIcon(QStringLiteral("io.github.tovik.Tovik")));
+    const QColor withTheme = iconColour(applicationIcon(), 8, 25);
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(themeName);
 
-    QCOMPARE(installed, QColor(Qt::red));
-    QCOMPARE(iconColour(applicationIcon(), 8, 25), QColor(0x2f, 0x5d, 0x3a)); // the built-in copy again
+    QCOMPARE(withTheme, QColor(0x2f, 0x5d, 0x3a)); // the built-in card's green edge
 }
 
 QTEST_MAIN(StartUpTest)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks that the program, its
 # desktop file, metainfo, file type, icon and licence land in the standard
-# places, and that the icon is the one built into the program.
+# places, and that the icon is the one the window's icon is drawn from.
 #   installed_files.sh BUILD-DIR APP-ID BINDIR DATADIR DOCDIR SOURCE-DIR
 set -eu
 build=$1 id=$2 bindir=$3 datadir=$4 docdir=$5 source=$6
