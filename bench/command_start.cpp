@@ -118,12 +118,12 @@ int main(int argc, char* argv[])
     const double showGoal = 1.5 * versionMs;
     const double setGoal = showGoal + syncMs;
     std::printf("Whole processes, median of %d rounds, each started in turn:\n", rounds);
-    std::printf("  /bin/true            %7.2f ms  (starting any process)\n", median(bare));
-    std::printf("  tovik --version      %7.2f ms\n", versionMs);
-    std::printf("  tovik show           %7.2f ms  %.2f x --version; goal 1.5 x (%.2f ms): %s\n", showMs,
+    std::printf("  %-28s %7.2f ms  (starting any process)\n", "/bin/true", median(bare));
+    std::printf("  %-28s %7.2f ms\n", "tovik --version", versionMs);
+    std::printf("  %-28s %7.2f ms  %.2f x --version; goal 1.5 x (%.2f ms): %s\n", "tovik show", showMs,
                 showMs / versionMs, showGoal, showMs <= showGoal ? "met" : "MISSED");
-    std::printf("  one byte written and synced  %7.2f ms\n", syncMs);
-    std::printf("  tovik set            %7.2f ms  %.2f x --version; goal 1.5 x + one sync (%.2f ms): %s\n", setMs,
+    std::printf("  %-28s %7.2f ms\n", "one byte written and synced", syncMs);
+    std::printf("  %-28s %7.2f ms  %.2f x --version; goal 1.5 x + one sync (%.2f ms): %s\n", "tovik set", setMs,
                 setMs / versionMs, setGoal, setMs <= setGoal ? "met" : "MISSED");
     return 0;
 }
