@@ -60,6 +60,7 @@ bench: build
 	$(BUILD_DIR)/bench/core_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	    --benchmark_display_aggregates_only=true
 	$(BUILD_DIR)/bench/race_truncation 2000
+	$(BUILD_DIR)/bench/command_start $(BUILD_DIR)/ui/tovik
 	scripts/bench-window $(BUILD_DIR)
 
 clean:

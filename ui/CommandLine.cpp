@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Commands.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -59,7 +61,7 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
     if (!parser.parse(decoded))
         return usageError(parser.errorText());
     if (parser.isSet(help))
-        return {{}, 0, parser.helpText()};
+        return {{}, 0, parser.helpText() + QLatin1Char('\n') + QString::fromStdString(tovik::cli::commandsHelp())};
     if (parser.isSet(version))
         return {{}, 0,
                 QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()

@@ -2,6 +2,7 @@
 // A Link to the Past.
 #include "Application.h"
 #include "CommandLine.h"
+#include "Commands.h"
 #include "Form1.h"
 
 #include <QApplication>
@@ -11,6 +12,11 @@
 
 int main(int argc, char* argv[])
 {
+    // show and set need no window: they start without Qt's application
+    // object, so without a display and at little cost.
+    if (argc > 1 && tovik::cli::isCommand(argv[1]))
+        return tovik::cli::runFromMain(argc, argv);
+
     // The command line is read before the window system is reached, so that
     // --help, --version and a wrong option work without a display.
     CommandLine commandLine;

@@ -108,6 +108,9 @@ void StartUpTest::readsTheCommandLine_data()
     QTest::newRow("a name that starts with a dash, after --") << QByteArrayList{"--", "-link.zst"} << -1
                                                               << QByteArray("-link.zst") << none;
     QTest::newRow("a name \"--\", after --") << QByteArrayList{"--", "--"} << -1 << QByteArray("--") << none;
+    // main() takes a first argument "show" or "set" as a command before this.
+    QTest::newRow("a file named show, after --") << QByteArrayList{"--", "show"} << -1 << QByteArray("show") << none;
+    QTest::newRow("a file named set, after --") << QByteArrayList{"--", "set"} << -1 << QByteArray("set") << none;
     // "café" as Latin-1 writes it: the é is a byte that UTF-8 does not allow.
     QTest::newRow("a name that is not UTF-8") << QByteArrayList{"caf\xe9.zst"} << -1 << QByteArray("caf\xe9.zst") << none;
     QTest::newRow("a full path that is not UTF-8, after --")
@@ -153,7 +156,8 @@ void StartUpTest::helpNamesTheFileAndEveryOption()
         const QStringList lines = commandLine.output.split(QLatin1Char('\n'));
         QVERIFY2(lines.first().startsWith(QLatin1String("Usage: ")), qPrintable(lines.first()));
         QVERIFY2(lines.first().endsWith(QLatin1String(" [options] [file]")), qPrintable(lines.first()));
-        for (const char* text : {"-h, --help", "-v, --version", "file ", "File > Load"})
+        for (const char* text : {"-h, --help", "-v, --version", "file ", "File > Load", "\n  tovik show FILE ",
+                                 "\n  tovik set FILE NAME=VALUE... ", "tovik -- show"})
             QVERIFY2(commandLine.output.contains(QLatin1String(text)), text);
         QVERIFY(!commandLine.output.contains(QLatin1String("help-all")));
     }

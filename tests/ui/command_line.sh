@@ -3,7 +3,9 @@
 # --version print and succeed, a wrong option or a second file is one line
 # on standard error and status 2, and none of them opens a window. Starting
 # the window without a display it can open is one line on standard error,
-# naming the way to start it on a virtual display, and status 1.
+# naming the way to start it on a virtual display, and status 1. The show
+# and set commands need no display (tests/cli has their own tests); after
+# "--", "show" is a file for the window.
 #   command_line.sh PATH-TO-TOVIK VERSION
 set -eu
 tovik=$1 version=$2
@@ -53,10 +55,17 @@ check "-v" 0 "tovik $escaped_version" ""
 check "--bogus" 2 "" "tovik: Unknown option 'bogus'\. See tovik --help\."
 check "-bogus link.zst" 2 "" "tovik: Unknown option 'bogus'\. See tovik --help\."
 check "a.zst b.zst" 2 "" "tovik: .*See tovik --help\."
+check "--help" 0 '  tovik show FILE \[--game N\] \[--text\] \[--yes\]' ""
+check "--help" 0 '  tovik set FILE NAME=VALUE\.\.\. \[--game N\] \[--yes\]' ""
+check "show --help" 0 'Commands, which need no display:' ""
+check "show" 2 "" "tovik: show needs a file\. See tovik --help\."
+check "set link.zst" 2 "" "tovik: set needs at least one NAME=VALUE\. See tovik --help\."
+check "show $work/missing.zst" 1 "" "tovik: Cannot open \"$work/missing\.zst\": No such file or directory\."
 
 virtual="; start it on a virtual display with: xvfb-run -a $escaped_tovik"
 check "" 1 "" "tovik: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)$virtual"
 check "link.zst" 1 "" "tovik: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)$virtual"
+check "-- show" 1 "" "tovik: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)$virtual"
 check "" 1 "" "tovik: cannot open the display (DISPLAY=:99999)$virtual" "DISPLAY=:99999"
 check "" 1 "" "tovik: cannot open the display (QT_QPA_PLATFORM=no-such-platform)$virtual" \
     "QT_QPA_PLATFORM=no-such-platform"

@@ -1,0 +1,82 @@
+// `tovik show` and `tovik set`: a saved game's values read and changed from
+// the command line, through the same core, rules and refusals as the
+// window. Standard C++ over the core only, so that the commands need no
+// display and start without Qt's application object.
+#pragma once
+
+#include "FileIo.h"
+#include "FileKind.h"
+#include "Fields.h"
+#include "FormValues.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tovik::cli {
+
+// Exit statuses besides 0.
+inline constexpr int kRefused = 1;  // the file or a value was refused; nothing was written
+inline constexpr int kWrongUse = 2; // as for the window's command line
+
+// Whether the program's first argument is a command rather than a file for
+// the window.
+bool isCommand(std::string_view argument);
+
+// NAME=VALUE: the value that NAME names, and VALUE as given.
+struct Assignment {
+    FieldRef field;
+    std::string value;
+
+    bool operator==(const Assignment&) const = default;
+};
+
+// A command line, read.
+struct Request {
+    enum class Command {
+        Show,
+        Set,
+    };
+    Command command = Command::Show;
+    std::string file;                    // as the user gave it
+    std::optional<GameNumber> game;      // --game N
+    bool text = false;                   // show --text: a "name: value" line each
+    bool yes = false;                    // --yes: load a savestate without a game in play
+    std::vector<Assignment> assignments; // set's, in the order given
+
+    bool operator==(const Request&) const = default;
+};
+
+// What a command prints, and its exit status.
+struct Result {
+    int status = 0;
+    std::string out; // standard output
+    std::string err; // standard error: one line, or nothing
+
+    bool operator==(const Result&) const = default;
+};
+
+// Reads a command's arguments, the command's name first. Wrong use, and
+// --help, end there with their Result.
+std::variant<Request, Result> readRequest(const std::vector<std::string>& arguments);
+
+// Runs a request on its file.
+Result run(const Request& request, const FileIo& io = systemFileIo());
+
+// Reads and runs.
+Result runCommand(const std::vector<std::string>& arguments, const FileIo& io = systemFileIo());
+
+// runCommand for main(): argv[1] is the command. Prints what it prints and
+// returns the exit status.
+int runFromMain(int argc, const char* const argv[]);
+
+// The values as `show` prints them, from what a load gives: one JSON object
+// on one line, or one "name: value" line each.
+std::string valuesAsJson(const FormValues& values);
+std::string valuesAsText(const FormValues& values);
+
+// The commands' part of `tovik --help`.
+std::string commandsHelp();
+
+} // namespace tovik::cli

@@ -1,0 +1,193 @@
+#include "Wording.h"
+
+#include "FieldTable.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tovik::cli {
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is
+// not one (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t sequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t first = byte(0);
+    if (first < 0x80)
+        return 1;
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF; // the second byte's range
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        low = first == 0xE0 ? 0xA0 : 0x80;
+        high = first == 0xED ? 0x9F : 0xBF;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        low = first == 0xF0 ? 0x90 : 0x80;
+        high = first == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// The system's reason for `error`, in English: the program never sets a
+// locale, as the window's Qt does.
+std::string systemReason(int error) { return std::strerror(error); }
+
+std::string damageReason(Damage damage)
+{
+    switch (damage) {
+    case Damage::None:
+        break;
+    case Damage::DoesNotDecode:
+        return "its compressed data is damaged or cut short";
+    case Damage::TooLarge:
+        return "it is larger than any savestate of this console";
+    case Damage::NewerVersion:
+        return "it was written by a newer version of the emulator than Tovik knows";
+    case Damage::LengthPastEnd:
+        return "a part of it runs past its end";
+    case Damage::NoWorkMemory:
+        return "it holds no copy of the game's memory";
+    }
+    return "it is damaged";
+}
+
+std::string hearts(std::uint8_t maxLife)
+{
+    const int whole = maxLife / 8; // whole hearts only, as the game's file-select screen draws them
+    return whole == 1 ? "1 heart" : std::to_string(whole) + " hearts";
+}
+
+std::string rupees(int money) { return money == 1 ? "1 rupee" : std::to_string(money) + " rupees"; }
+
+std::string describeGames(const std::vector<GameSummary>& games)
+{
+    std::string text;
+    for (const GameSummary& game : games)
+        text += (text.empty() ? "" : "; ") + describeGame(game);
+    return text;
+}
+
+std::string refusedValue(const Outcome& outcome, std::string_view name, std::string_view text)
+{
+    const std::string start = "Cannot save " + quoted(outcome.path) + ": " + std::string(name);
+    if (outcome.field && outcome.field->kind == FieldRef::Kind::Number) {
+        const NumberField& number = kNumberFields[outcome.field->index];
+        return start + " must be a number from " + std::to_string(number.minimum) + " to "
+            + std::to_string(number.maximum) + ", and " + quoted(text) + " is not.";
+    }
+    return start + " must hold one of its list's entries, and " + quoted(text) + " is not one.";
+}
+
+} // namespace
+
+std::string inUtf8(std::string_view text)
+{
+    std::string shown;
+    while (!text.empty()) {
+        const std::size_t length = sequenceLength(text);
+        shown += length ? text.substr(0, length) : "\xEF\xBF\xBD"; // U+FFFD
+        text.remove_prefix(length ? length : 1);
+    }
+    return shown;
+}
+
+std::string quoted(std::string_view text) { return "\"" + inUtf8(text) + "\""; }
+
+std::string describeProblem(Step step, const Outcome& outcome, std::string_view name, std::string_view text)
+{
+    const std::string file = quoted(outcome.path);
+    switch (outcome.problem) {
+    case Problem::None:
+        break;
+    case Problem::CannotOpen:
+        return "Cannot open " + file + ": " + systemReason(outcome.error) + ".";
+    case Problem::IsAFolder:
+        return file + " is a folder, not a file that Tovik can edit.";
+    case Problem::NotARegularFile:
+        return file + " is not a file that Tovik can edit: it is not a regular file.";
+    case Problem::UnknownKind:
+        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+                      "battery save (.srm) of A Link to the Past with a saved game in it.";
+    case Problem::TooShort: {
+        const std::string kind(outcome.kind);
+        return file + " is a " + kind + " too short to hold a game: it holds " + std::to_string(outcome.fileSize)
+            + " bytes, but a " + kind + " holds at least " + std::to_string(outcome.minimumSize) + ".";
+    }
+    case Problem::Damaged:
+        return file + " is a " + std::string(outcome.kind) + " that Tovik cannot read: " + damageReason(outcome.damage)
+            + ".";
+    case Problem::CannotRead:
+        return "Cannot read " + file + ": " + systemReason(outcome.error) + ".";
+    case Problem::GameNotInUse:
+        return file + " no longer holds that saved game: another program has erased it.";
+    case Problem::NotInPlay:
+        return file + " does not look like a game of A Link to the Past in play.";
+    case Problem::ChangedSinceLoaded:
+        return file + " was changed by another program since it was loaded.";
+    case Problem::SizeChanged:
+        return step == Step::Load
+            ? "Cannot read " + file + ": another program changed its size while it was being read."
+            : "Cannot save " + file + ": another program changed its size while it was being read or saved.";
+    case Problem::ChangedDuringSave:
+        return "Cannot save " + file + ": another program changed it during the save, so it does not hold what "
+                                       "Tovik wrote.";
+    case Problem::CannotWrite:
+        return "Cannot write " + file + ": " + systemReason(outcome.error) + ".";
+    case Problem::CannotSync:
+        return "Cannot write " + file + ": the changes may not have reached the disk: " + systemReason(outcome.error)
+            + ".";
+    case Problem::ValueOutOfRange:
+        return refusedValue(outcome, name, text);
+    }
+    return "Done with " + file + ".";
+}
+
+std::string describeConsequence(Step step, const Outcome& outcome)
+{
+    // Another program changed the file's size: "Nothing was changed" would
+    // not be true of the file, though Tovik wrote nothing.
+    if (outcome.fileMayHaveChanged)
+        return "Part of the file may have been changed.";
+    if (step == Step::Save && outcome.problem == Problem::SizeChanged)
+        return "Tovik wrote nothing to it.";
+    return "Nothing was changed.";
+}
+
+std::string describeGame(const GameSummary& game)
+{
+    return "File " + std::to_string(game.number.value) + " - " + hearts(game.maxLife) + ", " + rupees(game.money);
+}
+
+std::string describeNotInPlay(std::string_view path)
+{
+    return quoted(path) + " does not look like a game of A Link to the Past in play: it may be a savestate of "
+                          "another game, and a save would then write into that game's memory. Give --yes to load it "
+                          "anyway.";
+}
+
+std::string describeSeveralGames(std::string_view path, const std::vector<GameSummary>& games)
+{
+    return quoted(path) + " holds " + std::to_string(games.size()) + " saved games; pick one with --game N: "
+        + describeGames(games) + ".";
+}
+
+std::string describeNoSuchGame(std::string_view path, GameNumber number, const std::vector<GameSummary>& games)
+{
+    return quoted(path) + " holds no saved game as file " + std::to_string(number.value) + "; it holds "
+        + describeGames(games) + ".";
+}
+
+} // namespace tovik::cli

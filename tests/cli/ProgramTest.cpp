@@ -1,0 +1,522 @@
+// The real tovik program's show and set, run without a display on real
+// files in a temporary folder: a table of command lines with their exit
+// status, their output and every file's bytes after; show then set of every
+// value that show printed, against the window's unedited save; and the
+// window's own refusals for the window's tests' inputs.
+#include "EmulatorStates.h"
+#include "GameFile.h"
+#include "GameFiles.h"
+
+#include "RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using tovik::FieldBytes;
+using tovik::test::Bytes;
+using Arguments = std::vector<std::string>;
+using Changes = std::vector<std::pair<int, std::uint8_t>>;
+
+// What the program did.
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs tovik with `arguments` in `folder`, with no display and nothing on
+// its standard input; its standard output goes to `output` when given.
+Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {})
+{
+    std::vector<char*> argv{const_cast<char*>(TOVIK_PROGRAM)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view setting = *variable;
+        if (!setting.starts_with("DISPLAY=") && !setting.starts_with("WAYLAND_DISPLAY=")
+            && !setting.starts_with("QT_QPA_PLATFORM="))
+            envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
+    const std::string out = output.empty() ? (folder / ".out").string() : output;
+    const std::string err = (folder / ".err").string();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : 0), 0600);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, 0) < 0
+            || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    Ran ran;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return ran;
+    ran.status = WEXITSTATUS(status);
+    ran.out = output.empty() ? readText(out) : std::string();
+    ran.err = readText(err);
+    if (output.empty())
+        std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return ran;
+}
+
+FieldBytes fieldBytesWith(const Changes& changes)
+{
+    FieldBytes fieldBytes{};
+    for (const auto& [position, byte] : changes)
+        tovik::test::byteAt(fieldBytes, position) = byte;
+    return fieldBytes;
+}
+
+Bytes withBytes(Bytes bytes, const Changes& changes)
+{
+    for (const auto& [position, byte] : changes)
+        tovik::test::byteAt(bytes, position) = byte;
+    return bytes;
+}
+
+// The window's tests' player: every field's byte given.
+const FieldBytes kPlayerFields = fieldBytesWith({
+    {65396, 0xE7}, {65397, 0x03}, // money 999
+    {65367, 10},                  // bombs, and so "bomb"
+    {65419, 30},                  // arrows
+    {65410, 64},                  // magic
+    {65384, 1}, {65389, 2}, {65390, 1}, {65391, 0}, // lift, sword, shield, armor
+    {65364, 4},                   // silver bow
+    {65366, 1},                   // hookshot
+    {65376, 2},                   // flute
+    {65379, 1},                   // bottle
+    {65387, 1},                   // moon pearl
+    {65408, 160},                 // max life
+    {65392, 2}, {65393, 8}, {65394, 0}, {65395, 5}, // Empty, Good Bee, none, All Medicine
+});
+const Bytes kPlayer = tovik::test::savestateWith(kPlayerFields);
+// The same in Snes9x savestates: as RetroArch's Snes9x writes them, and
+// through gzip as Snes9x itself does.
+const Bytes kSnes9xPlayer = tovik::test::snes9xState(kPlayerFields);
+const Bytes kSnes9xGzipped = tovik::test::gzipped(kSnes9xPlayer);
+
+const std::string kPlayerJson =
+    "{\"rupees\": 999, \"bombs\": 10, \"arrows\": 30, \"magic\": 64, \"lift\": 1, \"sword\": 2, \"shield\": 1, "
+    "\"armor\": 0, \"items\": {\"bow\": true, \"boomerang\": false, \"hookshot\": true, \"bomb\": true, "
+    "\"mushroom\": false, \"fire_rod\": false, \"ice_rod\": false, \"bombos\": false, \"ether\": false, "
+    "\"quake\": false, \"lamp\": false, \"hammer\": false, \"shovel\": false, \"flute\": true, \"net\": false, "
+    "\"book\": false, \"bottle\": true, \"somaria\": false, \"byrna\": false, \"cape\": false, \"mirror\": false, "
+    "\"boots\": false, \"flippers\": false, \"moon_pearl\": true, \"half_magic\": false, \"max_life\": true, "
+    "\"max_hearts\": false}, \"bottles\": [\"Empty\", \"Good Bee\", null, \"All Medicine\"]}\n";
+
+const std::string kPlayerText =
+    "rupees: 999\nbombs: 10\narrows: 30\nmagic: 64\nlift: 1\nsword: 2\nshield: 1\narmor: 0\n"
+    "bow: on\nboomerang: off\nhookshot: on\nbomb: on\nmushroom: off\nfire_rod: off\nice_rod: off\nbombos: off\n"
+    "ether: off\nquake: off\nlamp: off\nhammer: off\nshovel: off\nflute: on\nnet: off\nbook: off\nbottle: on\n"
+    "somaria: off\nbyrna: off\ncape: off\nmirror: off\nboots: off\nflippers: off\nmoon_pearl: on\n"
+    "half_magic: off\nmax_life: on\nmax_hearts: off\n"
+    "bottle1: Empty\nbottle2: Good Bee\nbottle3: none\nbottle4: All Medicine\n";
+
+// The window's tests' battery save: three games, each with money, arrows
+// and life of its own, and the silver bow.
+const FieldBytes kFirstGame = tovik::test::game({.money = 999, .maxLife = 160, .arrows = 11, .silverBow = true});
+const FieldBytes kSecondGame = tovik::test::game({.money = 1, .maxLife = 84, .arrows = 22, .silverBow = true});
+const FieldBytes kThirdGame = tovik::test::game({.money = 0, .maxLife = 24, .arrows = 33, .silverBow = true});
+const Bytes kThreeGames = tovik::test::batterySave({kFirstGame, kSecondGame, kThirdGame});
+const Bytes kOnlySecondGame = tovik::test::batterySave({std::nullopt, kSecondGame, std::nullopt});
+
+std::string gameJson(int money, int arrows, bool maxLife)
+{
+    std::string json = kPlayerJson;
+    const auto replace = [&json](const std::string& from, const std::string& to) {
+        json.replace(json.find(from), from.size(), to);
+    };
+    replace("\"rupees\": 999, \"bombs\": 10, \"arrows\": 30, \"magic\": 64, \"lift\": 1, \"sword\": 2, \"shield\": 1",
+            "\"rupees\": " + std::to_string(money) + ", \"bombs\": 0, \"arrows\": " + std::to_string(arrows)
+                + ", \"magic\": 0, \"lift\": 0, \"sword\": 0, \"shield\": 0");
+    for (const char* item : {"hookshot", "bomb", "flute", "bottle", "moon_pearl"})
+        replace("\"" + std::string(item) + "\": true", "\"" + std::string(item) + "\": false");
+    if (!maxLife)
+        replace("\"max_life\": true", "\"max_life\": false");
+    replace("[\"Empty\", \"Good Bee\", null, \"All Medicine\"]", "[null, null, null, null]");
+    return json;
+}
+
+// `file` with game `game` (0 to 2) given `fieldBytes` in both copies, each
+// with its checksum set, as the window's save of that game writes it.
+Bytes withGame(Bytes file, int game, const FieldBytes& fieldBytes)
+{
+    for (const std::size_t copy : {tovik::test::firstCopyStart(game), tovik::test::mirrorStart(game)}) {
+        std::copy(fieldBytes.begin(), fieldBytes.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(copy + tovik::test::kCopyFieldOffset));
+        tovik::test::fixChecksum(file, copy);
+    }
+    return file;
+}
+
+FieldBytes withFieldBytes(FieldBytes fieldBytes, const Changes& changes)
+{
+    for (const auto& [position, byte] : changes)
+        tovik::test::byteAt(fieldBytes, position) = byte;
+    return fieldBytes;
+}
+
+// A savestate of no game in play: the in-use word cleared.
+Bytes notInPlay(Bytes savestate)
+{
+    savestate[tovik::test::kInPlayOffset] = 0;
+    return savestate;
+}
+
+// The files in the folder of every case. A name that is not UTF-8, "café"
+// in Latin-1, stands for the names that older systems wrote.
+const std::string kLatin1Name = "caf\xe9.zst";
+
+const std::map<std::string, Bytes>& startingFiles()
+{
+    static const std::map<std::string, Bytes> files{
+        {"link.zst", kPlayer},
+        {"zelda.srm", kThreeGames},
+        {"second.srm", kOnlySecondGame},
+        {"other game.zst", notInPlay(kPlayer)},
+        {"notes.txt", Bytes{'D', 'e', 'a', 'r', ' ', 'd', 'i', 'a', 'r', 'y', '\n'}},
+        {"cut.zst", Bytes(kPlayer.begin(), kPlayer.begin() + tovik::test::kLastFieldPosition - 1)},
+        {kLatin1Name, kPlayer},
+        {"link.000", kSnes9xPlayer},
+        {"link.001", kSnes9xGzipped},
+        {"broken.002", Bytes(kSnes9xGzipped.begin(), kSnes9xGzipped.begin() + std::ptrdiff_t(kSnes9xGzipped.size() / 2))},
+    };
+    return files;
+}
+
+class Folder {
+public:
+    Folder()
+    {
+        for (const auto& [name, bytes] : startingFiles())
+            tovik::test::writeFile(m_folder.file(name), bytes);
+        std::filesystem::create_directory(m_folder.path() / "saves");
+    }
+    const std::filesystem::path& path() const { return m_folder.path(); }
+    std::string file(const std::string& name) const { return m_folder.file(name); }
+
+private:
+    tovik::test::TemporaryFolder m_folder;
+};
+
+struct Case {
+    Case(std::string what, Arguments arguments, int status, std::string out, std::string err, std::string saved = {},
+         std::function<Bytes()> after = {})
+        : what(std::move(what)), arguments(std::move(arguments)), status(status), out(std::move(out)),
+          err(std::move(err)), saved(std::move(saved)), after(std::move(after))
+    {
+    }
+
+    std::string what;
+    Arguments arguments;
+    int status;
+    std::string out;
+    std::string err;
+    std::string saved;             // the one file that may change; every other stays as it was
+    std::function<Bytes()> after;  // its bytes after
+};
+void PrintTo(const Case& row, std::ostream* out) { *out << row.what; }
+
+class CommandLines : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLines, StatusOutputAndFiles)
+{
+    const Case& row = GetParam();
+    const Folder folder;
+    const Ran ran = runTovik(folder.path(), row.arguments);
+    EXPECT_EQ(ran.status, row.status);
+    EXPECT_EQ(ran.out, row.out);
+    EXPECT_EQ(ran.err, row.err);
+    for (const auto& [name, bytes] : startingFiles()) {
+        const Bytes expected = name == row.saved ? row.after() : bytes;
+        EXPECT_EQ(tovik::test::readFile(folder.file(name)), expected) << name;
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++entries;
+    EXPECT_EQ(entries, startingFiles().size() + 1) << "a file was made or removed";
+}
+
+const std::string kThreeGamesListed =
+    "File 1 - 20 hearts, 999 rupees; File 2 - 10 hearts, 1 rupee; File 3 - 3 hearts, 0 rupees";
+const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+                             "battery save (.srm) of A Link to the Past with a saved game in it.";
+const std::string kNotInPlay =
+    "tovik: \"other game.zst\" does not look like a game of A Link to the Past in play: it may be a savestate of "
+    "another game, and a save would then write into that game's memory. Give --yes to load it anyway.";
+const std::string kBottleEntries =
+    " Its entries are Empty, Life Medicine, Magic Medicine, All Medicine, Faerie, Bee, Good Bee, or none.";
+
+INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
+    Case{"json", {"show", "link.zst"}, 0, kPlayerJson, ""},
+    Case{"text", {"show", "link.zst", "--text"}, 0, kPlayerText, ""},
+    Case{"path as given", {"show", "./saves/../link.zst"}, 0, kPlayerJson, ""},
+    Case{"name that is not UTF-8", {"show", kLatin1Name}, 0, kPlayerJson, ""},
+    Case{"game 1 of a savestate", {"show", "link.zst", "--game", "1"}, 0, kPlayerJson, ""},
+    Case{"a game of several", {"show", "zelda.srm", "--game=2"}, 0, gameJson(1, 22, false), ""},
+    Case{"the only game", {"show", "second.srm"}, 0, gameJson(1, 22, false), ""},
+    Case{"the only game, named", {"show", "--game", "2", "second.srm"}, 0, gameJson(1, 22, false), ""},
+    Case{"not in play, --yes", {"show", "other game.zst", "--yes"}, 0, kPlayerJson, ""},
+    Case{"Snes9x", {"show", "link.000"}, 0, kPlayerJson, ""},
+    Case{"Snes9x through gzip", {"show", "link.001"}, 0, kPlayerJson, ""},
+    Case{"several games", {"show", "zelda.srm"}, 1, "",
+         "tovik: \"zelda.srm\" holds 3 saved games; pick one with --game N: " + kThreeGamesListed + ".\n"},
+    Case{"a game the file lacks", {"show", "second.srm", "--game", "1"}, 1, "",
+         "tovik: \"second.srm\" holds no saved game as file 1; it holds File 2 - 10 hearts, 1 rupee.\n"},
+    Case{"game 2 of a savestate", {"show", "link.zst", "--game", "2"}, 1, "",
+         "tovik: \"link.zst\" holds no saved game as file 2; it holds File 1 - 20 hearts, 999 rupees.\n"},
+    Case{"not in play", {"show", "other game.zst"}, 1, "", kNotInPlay + "\n"},
+    Case{"missing", {"show", "missing.zst"}, 1, "", "tovik: Cannot open \"missing.zst\": No such file or directory.\n"},
+    Case{"missing, not UTF-8", {"show", "nowhere\xe9/link.zst"}, 1, "",
+         "tovik: Cannot open \"nowhere\xEF\xBF\xBD/link.zst\": No such file or directory.\n"},
+    Case{"a folder", {"show", "saves/"}, 1, "", "tovik: \"saves/\" is a folder, not a file that Tovik can edit.\n"},
+    Case{"a device", {"show", "/dev/null"}, 1, "",
+         "tovik: \"/dev/null\" is not a file that Tovik can edit: it is not a regular file.\n"},
+    Case{"neither kind", {"show", "notes.txt"}, 1, "", "tovik: \"notes.txt\"" + kNeither + "\n"},
+    Case{"too short", {"show", "cut.zst"}, 1, "",
+         "tovik: \"cut.zst\" is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a ZSNES "
+         "savestate holds at least 65423.\n"},
+    Case{"damaged", {"show", "broken.002"}, 1, "",
+         "tovik: \"broken.002\" is a Snes9x savestate that Tovik cannot read: its compressed data is damaged or cut "
+         "short.\n"},
+    Case{"two files", {"show", "link.zst", "zelda.srm"}, 2, "",
+         "tovik: show reads one file; 2 were given. See tovik --help.\n"},
+    Case{"no file", {"show"}, 2, "", "tovik: show needs a file. See tovik --help.\n"}
+), rowName<Case>);
+
+INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
+    // The window's own edit and save (Form1CommandsTest.editAndSave).
+    Case{"the window's edit", {"set", "link.zst", "rupees=-5", "arrows=45", "lift=9", "sword=2.5", "cape=on", "bow=off",
+                               "bottle3=bee"},
+         0, "", "", "link.zst", [] {
+             return withBytes(kPlayer, {{65396, 0xFB}, {65397, 0xFF}, {65419, 45}, {65384, 2}, {65389, 2},
+                                        {65382, 1}, {65364, 0}, {65394, 7}});
+         }},
+    Case{"a level held to its range", {"set", "link.zst", "magic=200"}, 0, "", "", "link.zst",
+         [] { return withBytes(kPlayer, {{65410, 128}}); }},
+    Case{"the last of a name wins", {"set", "link.zst", "arrows=1", "ARROWS=&H2F", "Bow=Off", "bow=TRUE"}, 0, "", "",
+         "link.zst", [] { return withBytes(kPlayer, {{65419, 0x2F}}); }},
+    Case{"the boots with their dash", {"set", "link.zst", "boots=1", "flippers=true"}, 0, "", "", "link.zst",
+         [] { return withBytes(kPlayer, {{65385, 1}, {65386, 1}, {65421, 0x06}}); }},
+    // A clear bomb box leaves the bomb count alone, as in the window.
+    Case{"bombs without the bomb box", {"set", "link.zst", "bomb=off", "bombs=99"}, 0, "", "", "link.zst",
+         [] { return kPlayer; }},
+    Case{"bottles: none keeps one", {"set", "link.zst", "bottle1=none", "bottle2=FAERIE"}, 0, "", "", "link.zst",
+         [] { return withBytes(kPlayer, {{65393, 6}}); }},
+    // The window's battery save edit (Form1CommandsTest.editAndSaveBatterySave).
+    Case{"a game of several", {"set", "zelda.srm", "--game", "2", "rupees=-5", "arrows=45", "cape=on", "bow=off"}, 0,
+         "", "", "zelda.srm", [] {
+             return withGame(kThreeGames, 1, withFieldBytes(kSecondGame, {{65396, 0xFB}, {65397, 0xFF}, {65419, 45},
+                                                                          {65382, 1}, {65364, 0}}));
+         }},
+    Case{"the only game", {"set", "second.srm", "arrows=45"}, 0, "", "", "second.srm",
+         [] { return withGame(kOnlySecondGame, 1, withFieldBytes(kSecondGame, {{65419, 45}})); }},
+    Case{"not in play, --yes", {"set", "--yes", "other game.zst", "arrows=45"}, 0, "", "", "other game.zst",
+         [] { return withBytes(notInPlay(kPlayer), {{65419, 45}}); }},
+    Case{"a name that is not UTF-8", {"set", kLatin1Name, "arrows=45"}, 0, "", "", kLatin1Name,
+         [] { return withBytes(kPlayer, {{65419, 45}}); }},
+    Case{"Snes9x", {"set", "link.000", "arrows=45"}, 0, "", "", "link.000",
+         [] { return tovik::test::withFields(kSnes9xPlayer, withFieldBytes(kPlayerFields, {{65419, 45}})); }},
+
+    Case{"several games", {"set", "zelda.srm", "arrows=45"}, 1, "",
+         "tovik: \"zelda.srm\" holds 3 saved games; pick one with --game N: " + kThreeGamesListed
+             + ". Nothing was changed.\n"},
+    Case{"not in play", {"set", "other game.zst", "arrows=45"}, 1, "", kNotInPlay + " Nothing was changed.\n"},
+    // Never a new file.
+    Case{"missing", {"set", "missing.zst", "arrows=45"}, 1, "",
+         "tovik: Cannot open \"missing.zst\": No such file or directory. Nothing was changed.\n"},
+    Case{"neither kind", {"set", "notes.txt", "arrows=45"}, 1, "",
+         "tovik: \"notes.txt\"" + kNeither + " Nothing was changed.\n"},
+    Case{"a bottle of no entry", {"set", "link.zst", "bottle2=Milk"}, 1, "",
+         "tovik: Cannot save \"link.zst\": bottle2 must hold one of its list's entries, and \"Milk\" is not one."
+             + kBottleEntries + " Nothing was changed.\n"},
+    Case{"a box neither on nor off", {"set", "link.zst", "arrows=45", "bow=yes"}, 2, "",
+         "tovik: bow takes on or off (also true or false, 1 or 0), not \"yes\". See tovik --help.\n"},
+    Case{"an unknown name", {"set", "link.zst", "hearts=20"}, 2, "",
+         "tovik: Unknown name \"hearts\"; the names are rupees, bombs, arrows, magic, lift, sword, shield, armor, bow, "
+         "boomerang, hookshot, bomb, mushroom, fire_rod, ice_rod, bombos, ether, quake, lamp, hammer, shovel, "
+         "flute, net, book, bottle, somaria, byrna, cape, mirror, boots, flippers, moon_pearl, half_magic, "
+         "max_life, max_hearts, bottle1, bottle2, bottle3, bottle4. See tovik --help.\n"},
+    Case{"nothing to set", {"set", "link.zst"}, 2, "", "tovik: set needs at least one NAME=VALUE. See tovik --help.\n"},
+    Case{"an unknown command", {"get", "link.zst"}, 2, "",
+         "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n"}
+), rowName<Case>);
+
+// Values that could not be printed are not "done".
+TEST(Output, ThatCannotBeWrittenIsAFailure)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "this system has no /dev/full";
+    const Folder folder;
+    const Ran ran = runTovik(folder.path(), {"show", "link.zst"}, "/dev/full");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "tovik: Cannot write the output: No space left on device.\n");
+}
+
+// The window's refusals of a save (Form1CommandsTest.refusedSaveChangesNothing),
+// with its inputs; the field is named as the command line names it.
+INSTANTIATE_TEST_SUITE_P(WindowsRefusals, CommandLines, testing::Values(
+    Case{"money too large", {"set", "link.zst", "sword=9", "rupees=1e9"}, 1, "",
+         "tovik: Cannot save \"link.zst\": rupees must be a number from -32768 to 32767, and \"1e9\" is not. Nothing "
+         "was changed.\n"},
+    Case{"arrows below 0", {"set", "link.zst", "sword=9", "arrows=-1"}, 1, "",
+         "tovik: Cannot save \"link.zst\": arrows must be a number from 0 to 255, and \"-1\" is not. Nothing was "
+         "changed.\n"},
+    Case{"bombs below 0", {"set", "link.zst", "sword=9", "bombs=-1"}, 1, "",
+         "tovik: Cannot save \"link.zst\": bombs must be a number from 0 to 255, and \"-1\" is not. Nothing was "
+         "changed.\n"},
+    Case{"lift ability too large to read", {"set", "link.zst", "sword=9", "lift=1e999"}, 1, "",
+         "tovik: Cannot save \"link.zst\": lift must be a number from 0 to 2, and \"1e999\" is not. Nothing was "
+         "changed.\n"}
+), rowName<Case>);
+
+// The window's refusals of a load (Form1CommandsTest.failedLoadChangesNothing),
+// for files of the same bytes.
+struct BadFile {
+    std::string what;
+    Bytes bytes;
+    std::string reason; // after the file's name
+};
+void PrintTo(const BadFile& row, std::ostream* out) { *out << row.what; }
+
+class WindowsLoadRefusals : public testing::TestWithParam<BadFile> {};
+
+TEST_P(WindowsLoadRefusals, AreTheCommandsToo)
+{
+    const Folder folder;
+    tovik::test::writeFile(folder.file("other.zst"), GetParam().bytes);
+    for (const Arguments& arguments : {Arguments{"show", "other.zst"}, Arguments{"set", "other.zst", "arrows=7"}}) {
+        const Ran ran = runTovik(folder.path(), arguments);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, "tovik: \"other.zst\" " + GetParam().reason + (arguments[0] == "set" ? " Nothing was changed." : "")
+                               + "\n");
+        EXPECT_EQ(tovik::test::readFile(folder.file("other.zst")), GetParam().bytes);
+    }
+}
+
+const std::string kNeitherReason = kNeither.substr(1);
+
+INSTANTIATE_TEST_SUITE_P(Files, WindowsLoadRefusals, testing::Values(
+    BadFile{"empty", {}, kNeitherReason},
+    BadFile{"300 KB without the ZSNES start", tovik::test::patternBytes(300 * 1024), kNeitherReason},
+    BadFile{"first letter changed", withBytes(kPlayer, {{1, 'z'}}), kNeitherReason},
+    BadFile{"ZSNES start cut short", Bytes(kPlayer.begin(), kPlayer.begin() + 10), kNeitherReason},
+    BadFile{"battery save with every game erased", tovik::test::batterySave({}), kNeitherReason},
+    BadFile{"battery save size without a game", tovik::test::patternBytes(8192), kNeitherReason},
+    BadFile{"one byte short", Bytes(kPlayer.begin(), kPlayer.begin() + tovik::test::kLastFieldPosition - 1),
+            "is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a ZSNES savestate holds at "
+            "least 65423."}
+), rowName<BadFile>);
+
+// show, then set of every value that show printed, saves what the window's
+// Save saves without an edit: the core's own unedited save, and for a
+// savestate the one written out from the game's rules.
+struct Game {
+    std::string what;
+    Bytes bytes;
+    Arguments options; // --game, --yes
+    bool savestate;
+};
+void PrintTo(const Game& row, std::ostream* out) { *out << row.what; }
+
+class ShowThenSet : public testing::TestWithParam<Game> {};
+
+TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
+{
+    const Game& game = GetParam();
+    const Folder folder;
+    const std::string path = folder.file("game");
+    tovik::test::writeFile(path, game.bytes);
+
+    // The window's unedited save, on a copy.
+    const std::string copy = folder.file("copy");
+    tovik::test::writeFile(copy, game.bytes);
+    const tovik::GameFile copyFile(copy);
+    std::vector<tovik::GameSummary> games;
+    ASSERT_TRUE(copyFile.listGames(games).ok());
+    tovik::FormValues values;
+    tovik::LoadedGame loaded;
+    const tovik::GameNumber number{game.options.size() > 1 && game.options[0] == "--game" ? std::stoi(game.options[1])
+                                                                                          : games.front().number.value};
+    ASSERT_TRUE(copyFile.loadGame(number, values, loaded, tovik::IfNotInPlay::LoadAnyway).ok());
+    ASSERT_TRUE(copyFile.saveGame(values, loaded).ok());
+    const Bytes unedited = tovik::test::readFile(copy);
+    if (game.savestate) {
+        EXPECT_EQ(unedited, tovik::test::afterUneditedSave(game.bytes));
+    }
+
+    Arguments show{"show", "game", "--text"};
+    show.insert(show.end(), game.options.begin(), game.options.end());
+    const Ran shown = runTovik(folder.path(), show);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    Arguments set{"set", "game"};
+    set.insert(set.end(), game.options.begin(), game.options.end());
+    std::istringstream lines(shown.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        set.push_back(line.substr(0, colon) + "=" + line.substr(colon + 2));
+    }
+    EXPECT_EQ(set.size(), 2 + game.options.size() + 8 + 27 + 4);
+    const Ran saved = runTovik(folder.path(), set);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "");
+    EXPECT_EQ(tovik::test::readFile(path), unedited);
+}
+
+// Beyond the window's ranges and between its entries: levels above their
+// maximum, the boots and flippers without their bits, an activated flute, a
+// bottle byte of no entry, money below 0, life that the box does not show.
+const Bytes kOddSavestate = withBytes(kPlayer, {
+    {65410, 200}, {65384, 9}, {65389, 7}, {65390, 5}, {65391, 3}, // magic and levels
+    {65385, 1}, {65386, 1}, {65421, 0x40},                        // boots and flippers, without their bits
+    {65376, 3},                                                   // the flute, activated
+    {65392, 0x09},                                                // a bottle of no entry
+    {65396, 0x19}, {65397, 0xFC},                                 // money -999
+    {65408, 0x50}, {65409, 160},                                  // life 10 hearts, containers full
+});
+
+INSTANTIATE_TEST_SUITE_P(Files, ShowThenSet, testing::Values(
+    Game{"the player's savestate", kPlayer, {}, true},
+    Game{"a savestate beyond the window's ranges", kOddSavestate, {}, true},
+    Game{"a savestate not in play", notInPlay(kOddSavestate), {"--yes"}, true},
+    Game{"the second of three games", kThreeGames, {"--game", "2"}, false},
+    Game{"the only game", kOnlySecondGame, {}, false},
+    Game{"a Snes9x savestate through gzip, written anew",
+         tovik::test::gzipped(tovik::test::withFields(kSnes9xPlayer, tovik::test::fieldBytesOf(kOddSavestate))), {}, false}
+), rowName<Game>);
+
+} // namespace

@@ -1,0 +1,164 @@
+// Reading the commands' arguments: what each command line asks for, and the
+// wrong uses that end it with status 2 and one line.
+#include "Commands.h"
+#include "ValueNames.h"
+
+#include "RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tovik::FieldRef;
+using tovik::GameNumber;
+using tovik::cli::Assignment;
+using tovik::cli::Request;
+using tovik::cli::Result;
+
+using Kind = FieldRef::Kind;
+using Arguments = std::vector<std::string>;
+
+Request show(std::string file)
+{
+    Request request;
+    request.file = std::move(file);
+    return request;
+}
+
+Request set(std::string file, std::vector<Assignment> assignments)
+{
+    Request request;
+    request.command = Request::Command::Set;
+    request.file = std::move(file);
+    request.assignments = std::move(assignments);
+    return request;
+}
+
+template <typename Change>
+Request with(Request request, Change change)
+{
+    change(request);
+    return request;
+}
+
+const auto text = [](Request& request) { request.text = true; };
+const auto yes = [](Request& request) { request.yes = true; };
+const auto game = [](int number) { return [number](Request& request) { request.game = GameNumber{number}; }; };
+
+struct Read {
+    const char* what;
+    Arguments arguments; // the command's name first
+    Request request;
+};
+void PrintTo(const Read& row, std::ostream* out) { *out << row.what; }
+
+class Reads : public testing::TestWithParam<Read> {};
+
+TEST_P(Reads, AsTheRequest)
+{
+    const auto read = tovik::cli::readRequest(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<Request>(read)) << std::get<Result>(read).err;
+    EXPECT_EQ(std::get<Request>(read), GetParam().request);
+}
+
+const Assignment kRupees5{{Kind::Number, 0}, "5"};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Reads, testing::Values(
+    Read{"show", {"show", "link.zst"}, show("link.zst")},
+    Read{"show --text", {"show", "link.zst", "--text"}, with(show("link.zst"), text)},
+    Read{"options before the file", {"show", "--text", "--yes", "link.zst"}, with(with(show("link.zst"), text), yes)},
+    Read{"--game N", {"show", "zelda.srm", "--game", "2"}, with(show("zelda.srm"), game(2))},
+    Read{"--game=N", {"show", "--game=3", "zelda.srm"}, with(show("zelda.srm"), game(3))},
+    Read{"the last --game wins", {"show", "--game=3", "zelda.srm", "--game", "1"}, with(show("zelda.srm"), game(1))},
+    Read{"a file named as an option, after --", {"show", "--", "--text"}, show("--text")},
+    Read{"a file named -", {"show", "-"}, show("-")},
+    Read{"a file named show", {"show", "show"}, show("show")},
+    Read{"set one number", {"set", "link.zst", "rupees=5"}, set("link.zst", {kRupees5})},
+    // Kept as given: the save reads the text as the window reads its field.
+    Read{"set a number as typed", {"set", "link.zst", "arrows= 1 2", "magic=&HFF", "lift="},
+         set("link.zst", {{{Kind::Number, 2}, " 1 2"}, {{Kind::Number, 3}, "&HFF"}, {{Kind::Number, 4}, ""}})},
+    Read{"a value with =", {"set", "link.zst", "sword=1=2"}, set("link.zst", {{{Kind::Number, 5}, "1=2"}})},
+    Read{"names in any case", {"set", "link.zst", "RUPEES=5", "Moon_Pearl=ON", "Bottle2=good BEE"},
+         set("link.zst", {kRupees5, {{Kind::Check, 23}, "ON"}, {{Kind::Bottle, 1}, "good BEE"}})},
+    Read{"every way to say on and off", {"set", "f", "bow=on", "bow=off", "bow=true", "bow=FALSE", "bow=1", "bow=0"},
+         set("f", {{{Kind::Check, 0}, "on"}, {{Kind::Check, 0}, "off"}, {{Kind::Check, 0}, "true"},
+                   {{Kind::Check, 0}, "FALSE"}, {{Kind::Check, 0}, "1"}, {{Kind::Check, 0}, "0"}})},
+    // A bottle's name that is no entry is the save's to refuse, as the window's.
+    Read{"a bottle of anything", {"set", "f", "bottle4=Milk"}, set("f", {{{Kind::Bottle, 3}, "Milk"}})},
+    Read{"set with --yes and --game", {"set", "f", "--yes", "--game", "1", "rupees=5"},
+         with(with(set("f", {kRupees5}), yes), game(1))},
+    Read{"a file named like NAME=VALUE", {"set", "rupees=5", "rupees=5"}, set("rupees=5", {kRupees5})},
+    Read{"a value that starts with a dash", {"set", "f", "rupees=-5"}, set("f", {{{Kind::Number, 0}, "-5"}})}
+), rowName<Read>);
+
+struct Wrong {
+    const char* what;
+    Arguments arguments;
+    std::string problem; // between "tovik: " and " See tovik --help."
+};
+void PrintTo(const Wrong& row, std::ostream* out) { *out << row.what; }
+
+class WrongUse : public testing::TestWithParam<Wrong> {};
+
+TEST_P(WrongUse, IsOneLineAndStatus2)
+{
+    const auto read = tovik::cli::readRequest(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<Result>(read));
+    const Result& result = std::get<Result>(read);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tovik: " + GetParam().problem + " See tovik --help.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
+    Wrong{"show without a file", {"show"}, "show needs a file."},
+    Wrong{"show with only options", {"show", "--text"}, "show needs a file."},
+    Wrong{"set without a file", {"set"}, "set needs a file."},
+    Wrong{"show of two files", {"show", "a.zst", "b.zst"}, "show reads one file; 2 were given."},
+    // A forgotten list of changes must not turn into a save.
+    Wrong{"set without a value", {"set", "link.zst"}, "set needs at least one NAME=VALUE."},
+    Wrong{"an unknown option", {"show", "link.zst", "--bogus"}, "Unknown option 'bogus' for show."},
+    Wrong{"an unknown option with one dash", {"show", "-x", "link.zst"}, "Unknown option 'x' for show."},
+    Wrong{"--text is show's", {"set", "link.zst", "--text", "rupees=5"}, "Unknown option 'text' for set."},
+    Wrong{"--game without its number", {"show", "zelda.srm", "--game"}, "--game needs a file number from 1 to 3."},
+    Wrong{"--game 0", {"show", "zelda.srm", "--game", "0"}, "--game takes a file number from 1 to 3, not \"0\"."},
+    Wrong{"--game 4", {"show", "zelda.srm", "--game=4"}, "--game takes a file number from 1 to 3, not \"4\"."},
+    Wrong{"--game of a word", {"show", "zelda.srm", "--game=two"}, "--game takes a file number from 1 to 3, not \"two\"."},
+    Wrong{"--game 02", {"show", "zelda.srm", "--game", "02"}, "--game takes a file number from 1 to 3, not \"02\"."},
+    Wrong{"a value without its name", {"set", "link.zst", "5"}, "\"5\" is not NAME=VALUE."},
+    Wrong{"the window's name", {"set", "link.zst", "txtMoney=5"},
+          "Unknown name \"txtMoney\"; the names are " + tovik::cli::allNames() + "."},
+    Wrong{"no name", {"set", "link.zst", "=5"}, "Unknown name \"\"; the names are " + tovik::cli::allNames() + "."},
+    // The output stays UTF-8, whatever was given.
+    Wrong{"a name that is not UTF-8", {"set", "link.zst", "caf\xe9=5"},
+          "Unknown name \"caf\xEF\xBF\xBD\"; the names are " + tovik::cli::allNames() + "."},
+    Wrong{"a box neither on nor off", {"set", "link.zst", "bow=yes"},
+          "bow takes on or off (also true or false, 1 or 0), not \"yes\"."},
+    Wrong{"a box left empty", {"set", "link.zst", "Max_Life="},
+          "max_life takes on or off (also true or false, 1 or 0), not \"\"."},
+    // Wrong use is found before any file is read, whatever comes first.
+    Wrong{"a bad name after a good one", {"set", "link.zst", "rupees=5", "hearts=20"},
+          "Unknown name \"hearts\"; the names are " + tovik::cli::allNames() + "."}
+), rowName<Wrong>);
+
+TEST(ReadRequest, HelpEndsAtOnceWithTheCommandsHelp)
+{
+    for (const Arguments& arguments : {Arguments{"show", "--help"}, Arguments{"set", "link.zst", "-h", "bogus"}}) {
+        const auto read = tovik::cli::readRequest(arguments);
+        ASSERT_TRUE(std::holds_alternative<Result>(read));
+        EXPECT_EQ(std::get<Result>(read), (Result{0, tovik::cli::commandsHelp(), ""}));
+    }
+}
+
+TEST(ReadRequest, OnlyShowAndSetAreCommands)
+{
+    EXPECT_TRUE(tovik::cli::isCommand("show"));
+    EXPECT_TRUE(tovik::cli::isCommand("set"));
+    for (const char* other : {"Show", "SET", "shows", "", "--", "link.zst", "get"})
+        EXPECT_FALSE(tovik::cli::isCommand(other)) << other;
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The command line's refusals say what the window's messages say: for every
+// problem that the core reports, on a load and on a save, the reason and
+// what became of the file; the games a battery save holds; and the
+// question before loading a savestate that is not a game in play.
+#include "GameFile.h"
+#include "Messages.h"
+#include "ModalAnswerer.h"
+#include "TestSetUp.h"
+#include "Wording.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(FileCommand)
+Q_DECLARE_METATYPE(tovik::Problem)
+Q_DECLARE_METATYPE(tovik::Damage)
+
+namespace {
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// The paragraphs of a window's message.
+QStringList paragraphs(const QString& text) { return text.split(QStringLiteral("\n\n")); }
+
+} // namespace
+
+class CommandWordingTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpTestApplication(); }
+
+    void sameReasonAndConsequence_data();
+    void sameReasonAndConsequence();
+    void sameGames();
+    void sameQuestionBeforeLoadingWhatIsNotInPlay();
+};
+
+void CommandWordingTest::sameReasonAndConsequence_data()
+{
+    QTest::addColumn<FileCommand>("command");
+    QTest::addColumn<tovik::Problem>("problem");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("mayHaveChanged");
+    QTest::addColumn<int>("field"); // for ValueOutOfRange: a text field's row, or -1 for a bottle
+    QTest::addColumn<tovik::Damage>("damage");
+
+    // Every problem, on a load and a save, whether or not the core could
+    // report it there: the two must not drift apart anywhere.
+    const QByteArray path = "/saves/Link 100%1/link.srm";
+    const QByteArray notUtf8 = "/saves/caf\xe9/z\xc3\xa9lda.srm"; // a Latin-1 byte, then UTF-8
+    for (const FileCommand command : {FileCommand::Load, FileCommand::Save}) {
+        const char* const step = command == FileCommand::Load ? "load" : "save";
+        for (int value = int(tovik::Problem::None) + 1; value <= int(tovik::Problem::ValueOutOfRange); ++value) {
+            const auto problem = tovik::Problem(value);
+            for (const bool mayHaveChanged : {false, true}) {
+                QTest::addRow("%s: problem %d%s", step, value, mayHaveChanged ? ", the file may have changed" : "")
+                    << command << problem << path << EIO << mayHaveChanged << 0 << tovik::Damage::None;
+            }
+        }
+        for (const int error : {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EISDIR}) {
+            QTest::addRow("%s: cannot open, errno %d", step, error)
+                << command << tovik::Problem::CannotOpen << path << error << false << 0 << tovik::Damage::None;
+        }
+        QTest::addRow("%s: a name that is not UTF-8", step)
+            << command << tovik::Problem::UnknownKind << notUtf8 << 0 << false << 0 << tovik::Damage::None;
+        for (int damage = int(tovik::Damage::None); damage <= int(tovik::Damage::NoWorkMemory); ++damage) {
+            QTest::addRow("%s: damaged, damage %d", step, damage)
+                << command << tovik::Problem::Damaged << path << 0 << false << 0 << tovik::Damage(damage);
+        }
+    }
+    for (int field = 0; field < int(tovik::kNumberFields.size()); ++field) {
+        QTest::addRow("save: text field %d refused", field)
+            << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << field << tovik::Damage::None;
+    }
+    QTest::newRow("save: a bottle refused")
+        << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << -1 << tovik::Damage::None;
+}
+
+void CommandWordingTest::sameReasonAndConsequence()
+{
+    QFETCH(FileCommand, command);
+    QFETCH(tovik::Problem, problem);
+    QFETCH(QByteArray, path);
+    QFETCH(int, error);
+    QFETCH(bool, mayHaveChanged);
+    QFETCH(int, field);
+    QFETCH(tovik::Damage, damage);
+
+    tovik::Outcome outcome;
+    outcome.problem = problem;
+    outcome.path = path.toStdString();
+    outcome.error = error;
+    outcome.fileMayHaveChanged = mayHaveChanged;
+    outcome.kind = "ZSNES savestate";
+    outcome.fileSize = 65422;
+    outcome.minimumSize = 65423;
+    outcome.damage = damage;
+    if (problem == tovik::Problem::ValueOutOfRange) {
+        outcome.field = field < 0 ? tovik::FieldRef{tovik::FieldRef::Kind::Bottle, 2}
+                                  : tovik::FieldRef{tovik::FieldRef::Kind::Number, std::size_t(field)};
+    }
+    // The window names a field by its label, the command line by its own
+    // name: the same name here for both.
+    const ShownField shown{QStringLiteral("Label %1"), QStringLiteral("1e%2")};
+
+    const QStringList window = paragraphs(describeFailure(command, outcome, shown));
+    QCOMPARE(window.size(), 3);
+    const tovik::cli::Step step = command == FileCommand::Load ? tovik::cli::Step::Load : tovik::cli::Step::Save;
+    QCOMPARE(fromStd(tovik::cli::describeProblem(step, outcome, shown.label.toStdString(), shown.text.toStdString())),
+             window[1]);
+    // The window adds what it still shows.
+    const QString consequence = fromStd(tovik::cli::describeConsequence(step, outcome));
+    QVERIFY2(window[2] == consequence || window[2].startsWith(consequence.chopped(1) + QLatin1Char(';')),
+             qPrintable(window[2] + QStringLiteral(" / ") + consequence));
+}
+
+void CommandWordingTest::sameGames()
+{
+    std::vector<tovik::GameSummary> games;
+    for (const auto& [number, money, maxLife] :
+         {std::tuple{1, 999, 160}, {2, 1, 84}, {3, 0, 24}, {1, 1, 8}, {2, -5, 9}, {3, 32767, 255}, {1, 2, 7}})
+        games.push_back({tovik::GameNumber{number}, money, std::uint8_t(maxLife)});
+    QStringList listed;
+    for (const tovik::GameSummary& game : games) {
+        QCOMPARE(fromStd(tovik::cli::describeGame(game)), describeGame(game));
+        listed << describeGame(game);
+    }
+    QCOMPARE(fromStd(tovik::cli::describeSeveralGames("zelda.srm", games)),
+             QStringLiteral("\"zelda.srm\" holds 7 saved games; pick one with --game N: %1.")
+                 .arg(listed.join(QStringLiteral("; "))));
+}
+
+void CommandWordingTest::sameQuestionBeforeLoadingWhatIsNotInPlay()
+{
+    for (const QByteArray& path : {QByteArray("other game.zst"), QByteArray("/saves/caf\xe9.zs1")}) {
+        ModalAnswerer answerer;
+        answerer.then(ModalAnswerer::pressKey(Qt::Key_Escape));
+        QVERIFY(!askLoadNotInPlay(nullptr, QFile::decodeName(path)));
+        QCOMPARE(answerer.messages().size(), 1);
+        const QStringList question = paragraphs(answerer.messages().first().text);
+        QCOMPARE(question.size(), 2);
+        QCOMPARE(question[1], QStringLiteral("Load it anyway?"));
+        QCOMPARE(fromStd(tovik::cli::describeNotInPlay(path.toStdString())),
+                 question[0] + QStringLiteral(" Give --yes to load it anyway."));
+    }
+}
+
+QTEST_MAIN(CommandWordingTest)
+#include "CommandWordingTest.moc"
