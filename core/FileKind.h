@@ -88,12 +88,13 @@ public:
     virtual std::vector<HeldGame> games(const Image& image) const = 0;
 
     // `image` after saving `fieldBytes` into `game`, with whatever else the
-    // kind must keep right.
-    virtual Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const = 0;
+    // kind must keep right; by default, the field bytes alone.
+    virtual Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const;
 
     // The stretches of the image that a save of `game` owns, in the order it
-    // writes them: each reaches the disk before the next is touched.
-    virtual std::vector<Stretch> savedStretches(const Image& image, const HeldGame& game) const = 0;
+    // writes them: each reaches the disk before the next is touched. By
+    // default, the field bytes alone.
+    virtual std::vector<Stretch> savedStretches(const Image& image, const HeldGame& game) const;
 
     // Replaced whole: the file's bytes for `image`.
     virtual std::vector<std::uint8_t> encode(const Image& image) const;

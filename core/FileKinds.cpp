@@ -33,6 +33,19 @@ const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t 
 
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
 
+Image FileKind::withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const
+{
+    Image after = image;
+    std::copy(fieldBytes.begin(), fieldBytes.end(),
+              after.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
+    return after;
+}
+
+std::vector<Stretch> FileKind::savedStretches(const Image&, const HeldGame& game) const
+{
+    return {{game.block + blockOffset(kFirstFieldAddress), kFieldByteCount}};
+}
+
 FieldBytes fieldBytesOf(const Image& image, const HeldGame& game)
 {
     FieldBytes fieldBytes{};

@@ -106,19 +106,6 @@ public:
         return {gameAt(image.bytes, *workMemory)};
     }
 
-    Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const override
-    {
-        Image after = image;
-        std::copy(fieldBytes.begin(), fieldBytes.end(),
-                  after.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
-        return after;
-    }
-
-    std::vector<Stretch> savedStretches(const Image&, const HeldGame& game) const override
-    {
-        return {{game.block + blockOffset(kFirstFieldAddress), kFieldByteCount}};
-    }
-
 protected:
     static Outcome checked(const FileReader& file, const Image& image)
     {

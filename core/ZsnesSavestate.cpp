@@ -43,19 +43,6 @@ public:
             && (image.bytes[inUse] | image.bytes[inUse + 1] << 8) == kInUseMark;
         return {HeldGame{GameNumber{1}, 0, inPlay}};
     }
-
-    Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const override
-    {
-        Image after = image;
-        std::copy(fieldBytes.begin(), fieldBytes.end(),
-                  after.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
-        return after;
-    }
-
-    std::vector<Stretch> savedStretches(const Image&, const HeldGame& game) const override
-    {
-        return {{game.block + blockOffset(kFirstFieldAddress), kFieldByteCount}};
-    }
 };
 
 } // namespace
