@@ -29,8 +29,9 @@ namespace {
 
 using tovik::FieldBytes;
 using tovik::test::Bytes;
+using tovik::test::withFieldBytes;
 using Arguments = std::vector<std::string>;
-using Changes = std::vector<std::pair<int, std::uint8_t>>;
+using Changes = tovik::test::ByteChanges;
 
 // What the program did.
 struct Ran {
@@ -90,14 +91,6 @@ Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, co
     return ran;
 }
 
-FieldBytes fieldBytesWith(const Changes& changes)
-{
-    FieldBytes fieldBytes{};
-    for (const auto& [position, byte] : changes)
-        tovik::test::byteAt(fieldBytes, position) = byte;
-    return fieldBytes;
-}
-
 Bytes withBytes(Bytes bytes, const Changes& changes)
 {
     for (const auto& [position, byte] : changes)
@@ -106,20 +99,7 @@ Bytes withBytes(Bytes bytes, const Changes& changes)
 }
 
 // The window's tests' player: every field's byte given.
-const FieldBytes kPlayerFields = fieldBytesWith({
-    {65396, 0xE7}, {65397, 0x03}, // money 999
-    {65367, 10},                  // bombs, and so "bomb"
-    {65419, 30},                  // arrows
-    {65410, 64},                  // magic
-    {65384, 1}, {65389, 2}, {65390, 1}, {65391, 0}, // lift, sword, shield, armor
-    {65364, 4},                   // silver bow
-    {65366, 1},                   // hookshot
-    {65376, 2},                   // flute
-    {65379, 1},                   // bottle
-    {65387, 1},                   // moon pearl
-    {65408, 160},                 // max life
-    {65392, 2}, {65393, 8}, {65394, 0}, {65395, 5}, // Empty, Good Bee, none, All Medicine
-});
+const FieldBytes kPlayerFields = tovik::test::playerFields();
 const Bytes kPlayer = tovik::test::savestateWith(kPlayerFields);
 // The same in Snes9x savestates: as RetroArch's Snes9x writes them, and
 // through gzip as Snes9x itself does.
@@ -178,13 +158,6 @@ Bytes withGame(Bytes file, int game, const FieldBytes& fieldBytes)
         tovik::test::fixChecksum(file, copy);
     }
     return file;
-}
-
-FieldBytes withFieldBytes(FieldBytes fieldBytes, const Changes& changes)
-{
-    for (const auto& [position, byte] : changes)
-        tovik::test::byteAt(fieldBytes, position) = byte;
-    return fieldBytes;
 }
 
 // A savestate of no game in play: the in-use word cleared.

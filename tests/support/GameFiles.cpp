@@ -120,6 +120,31 @@ FieldBytes fieldBytesOf(const Bytes& savestate)
 std::uint8_t& byteAt(Bytes& savestate, int position) { return savestate.at(fileOffset(position)); }
 std::uint8_t& byteAt(FieldBytes& fieldBytes, int position) { return fieldBytes.at(static_cast<std::size_t>(position - kFirstFieldPosition)); }
 
+FieldBytes withFieldBytes(FieldBytes fieldBytes, const ByteChanges& changes)
+{
+    for (const auto& [position, byte] : changes)
+        byteAt(fieldBytes, position) = byte;
+    return fieldBytes;
+}
+
+FieldBytes playerFields()
+{
+    return withFieldBytes(FieldBytes{}, {
+        {65396, 0xE7}, {65397, 0x03}, // money 999
+        {65367, 10},                  // bombs, and so "bomb"
+        {65419, 30},                  // arrows
+        {65410, 64},                  // magic
+        {65384, 1}, {65389, 2}, {65390, 1}, {65391, 0}, // lift, sword, shield, armor
+        {65364, 4},                   // silver bow
+        {65366, 1},                   // hookshot
+        {65376, 2},                   // flute
+        {65379, 1},                   // bottle
+        {65387, 1},                   // moon pearl
+        {65408, 160},                 // max life
+        {65392, 2}, {65393, 8}, {65394, 0}, {65395, 5}, // Empty, Good Bee, none, All Medicine
+    });
+}
+
 std::uint16_t copySum(const Bytes& file, std::size_t start)
 {
     unsigned sum = 0;

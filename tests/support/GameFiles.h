@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovik {
@@ -58,6 +59,14 @@ FieldBytes game(const GameValues& values);
 // The byte of `fieldBytes` that a ZSNES savestate holds at `position`
 // (counted from 1, kFirstFieldPosition to kLastFieldPosition).
 std::uint8_t& byteAt(FieldBytes& fieldBytes, int position);
+
+// Bytes to set, as (position, byte), positions as a ZSNES savestate counts them.
+using ByteChanges = std::vector<std::pair<int, std::uint8_t>>;
+FieldBytes withFieldBytes(FieldBytes fieldBytes, const ByteChanges& changes);
+
+// The field bytes of a player part-way through the game, every field given:
+// the player of the window's and the commands' tests.
+FieldBytes playerFields();
 
 // ZSNES savestates: "ZSNES Save State File V", a version, 0x1A and a version
 // byte; the game's work memory from offset 0xC13, so that the field bytes

@@ -13,10 +13,7 @@ tovik::test::Bytes toBytes(const QByteArray& bytes) { return tovik::test::Bytes(
 
 tovik::FieldBytes fieldBytesWith(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes)
 {
-    tovik::FieldBytes fields{};
-    for (const auto& [position, byte] : fieldBytes)
-        tovik::test::byteAt(fields, position) = byte;
-    return fields;
+    return tovik::test::withFieldBytes(tovik::FieldBytes{}, fieldBytes);
 }
 
 QByteArray savestateWithFields(std::initializer_list<std::pair<int, std::uint8_t>> fieldBytes, std::size_t size)

@@ -33,20 +33,7 @@ namespace {
 // A savestate as a player's might be: every field's byte given.
 QByteArray playerSavestate(std::size_t size = tovik::test::kSavestateSize)
 {
-    return savestateWithFields({
-        {65396, 0xE7}, {65397, 0x03}, // money 999
-        {65367, 10},                  // bombs, and so "bomb"
-        {65419, 30},                  // arrows
-        {65410, 64},                  // magic
-        {65384, 1}, {65389, 2}, {65390, 1}, {65391, 0}, // lift, sword, shield, armor
-        {65364, 4},                   // silver bow
-        {65366, 1},                   // hookshot
-        {65376, 2},                   // flute
-        {65379, 1},                   // bottle
-        {65387, 1},                   // moon pearl
-        {65408, 160},                 // max life
-        {65392, 2}, {65393, 8}, {65394, 0}, {65395, 5}, // Empty, Good Bee, none, All Medicine
-    }, size);
+    return toByteArray(tovik::test::savestateWith(tovik::test::playerFields(), size));
 }
 
 // The games of a battery save: each with money, arrows and life of its own,
