@@ -103,6 +103,9 @@ public:
 // Every kind that Tovik edits, in the order they are tried.
 std::span<const FileKind* const> fileKinds();
 
+// Whether `bytes` start with `text`, as a kind's mark at the start of a file.
+bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text);
+
 // The first kind that recognises a file, or none.
 const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t size);
 

@@ -31,6 +31,13 @@ const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t 
     return found == kinds.end() ? nullptr : *found;
 }
 
+bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text)
+{
+    return bytes.size() >= text.size()
+        && std::equal(text.begin(), text.end(), bytes.begin(),
+                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+}
+
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
 
 Image FileKind::withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const

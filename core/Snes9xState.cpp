@@ -18,12 +18,7 @@ bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 } // namespace
 
-bool startsWithMagic(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() >= kMagic.size()
-        && std::equal(kMagic.begin(), kMagic.end(), bytes.begin(),
-                      [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
-}
+bool startsWithMagic(std::span<const std::uint8_t> bytes) { return startsWithText(bytes, kMagic); }
 
 namespace {
 

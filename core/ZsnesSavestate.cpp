@@ -16,9 +16,7 @@ public:
     // Any version after the "V": the work memory is at the same place in all.
     bool recognises(std::span<const std::uint8_t> head, std::uint64_t) const override
     {
-        return head.size() >= kSignature.size()
-            && std::equal(kSignature.begin(), kSignature.end(), head.begin(),
-                          [](char letter, std::uint8_t byte) { return static_cast<std::uint8_t>(letter) == byte; });
+        return startsWithText(head, kSignature);
     }
 
     // The save block, as far as the file holds it: a file that ends after
