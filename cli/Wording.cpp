@@ -56,6 +56,10 @@ std::string damageReason(Damage damage)
         return "it is larger than any savestate of this console";
     case Damage::NewerVersion:
         return "it was written by a newer version of the emulator than Tovik knows";
+    case Damage::OtherVersion:
+        return "it was written by a version of the emulator whose layout Tovik does not know";
+    case Damage::OtherSystem:
+        return "it holds the state of another console or of an emulator core that Tovik does not know";
     case Damage::LengthPastEnd:
         return "a part of it runs past its end";
     case Damage::NoWorkMemory:
