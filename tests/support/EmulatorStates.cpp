@@ -1,6 +1,7 @@
 #include "EmulatorStates.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,29 @@ void block(Bytes& state, const std::string& name, const Bytes& data)
     state.insert(state.end(), data.begin(), data.end());
 }
 
+Bytes workMemoryWith(const FieldBytes& fieldBytes, bool inPlay)
+{
+    Bytes workMemory = test::patternBytes(0x20000);
+    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
+    workMemory[kInUseInWorkMemory] = inPlay ? 0xAA : 0;
+    workMemory[kInUseInWorkMemory + 1] = inPlay ? 0x55 : 0;
+    return workMemory;
+}
+
+void appendLittleEndian(Bytes& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
+    return value;
+}
+
 } // namespace
 
 Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout)
@@ -43,11 +67,7 @@ Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout)
     block(state, "PPU", test::patternBytes(3018));
     block(state, "DMA", test::patternBytes(128));
     block(state, "VRA", test::patternBytes(layout.videoSize));
-    Bytes workMemory = test::patternBytes(0x20000);
-    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-    workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
-    workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
-    block(state, "RAM", workMemory);
+    block(state, "RAM", workMemoryWith(fieldBytes, layout.inPlay));
     block(state, "SRA", test::patternBytes(0x2000));
     block(state, "FIL", test::patternBytes(16));
     return state;
@@ -97,6 +117,108 @@ std::size_t fieldsIn(const Bytes& state)
 Bytes withFields(Bytes state, const FieldBytes& fieldBytes)
 {
     std::copy(fieldBytes.begin(), fieldBytes.end(), state.begin() + static_cast<std::ptrdiff_t>(fieldsIn(state)));
+    return state;
+}
+
+Bytes bsnesMercuryState(const FieldBytes& fieldBytes, const MercuryLayout& layout)
+{
+    Bytes state;
+    append(state, "BST1");
+    appendLittleEndian(state, layout.version, 4);
+    append(state, std::string(64, 'c')); // the ROM's SHA-256 in hex
+    Bytes description(512, 0);
+    state.insert(state.end(), description.begin(), description.end());
+    Bytes profile(16, 0);
+    std::copy(layout.profile.begin(), layout.profile.end(), profile.begin());
+    state.insert(state.end(), profile.begin(), profile.end());
+    const Bytes beforeWorkMemory = test::patternBytes(kMercuryWorkMemory - state.size());
+    state.insert(state.end(), beforeWorkMemory.begin(), beforeWorkMemory.end());
+    const Bytes workMemory = workMemoryWith(fieldBytes, layout.inPlay);
+    state.insert(state.end(), workMemory.begin(), workMemory.end());
+    const Bytes afterWorkMemory = test::patternBytes(90'000);
+    state.insert(state.end(), afterWorkMemory.begin(), afterWorkMemory.end());
+    return state;
+}
+
+Bytes retroArchBlocks(const Bytes& coreState, const std::vector<Block>& before, const std::vector<Block>& after)
+{
+    Bytes state;
+    append(state, "RASTATE");
+    state.push_back(1);
+    const auto put = [&state](const Block& block) {
+        append(state, block.tag);
+        appendLittleEndian(state, block.data.size(), 4);
+        state.insert(state.end(), block.data.begin(), block.data.end());
+        state.resize((state.size() + 7) / 8 * 8, 0);
+    };
+    for (const Block& block : before)
+        put(block);
+    put({"MEM ", coreState});
+    for (const Block& block : after)
+        put(block);
+    put({"END ", {}});
+    return state;
+}
+
+Bytes rzipped(const Bytes& bytes, const RzipLayout& layout)
+{
+    Bytes file;
+    append(file, "#RZIPv");
+    file.push_back(layout.version);
+    file.push_back('#');
+    appendLittleEndian(file, layout.chunkSize, 4);
+    appendLittleEndian(file, bytes.size(), 8);
+    for (std::size_t done = 0; done < bytes.size(); done += layout.chunkSize) {
+        const std::size_t size = std::min<std::size_t>(layout.chunkSize, bytes.size() - done);
+        Bytes chunk;
+        if (layout.version == 2) {
+            chunk.resize(ZSTD_compressBound(size));
+            chunk.resize(ZSTD_compress(chunk.data(), chunk.size(), bytes.data() + done, size, layout.level));
+        } else {
+            uLongf length = compressBound(size);
+            chunk.resize(length);
+            compress2(chunk.data(), &length, bytes.data() + done, size, layout.level);
+            chunk.resize(length);
+        }
+        appendLittleEndian(file, chunk.size(), 4);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+Bytes unrzipped(const Bytes& file)
+{
+    if (file.size() < 20 || std::string(file.begin(), file.begin() + 6) != "#RZIPv")
+        return {};
+    const std::uint8_t version = file[6];
+    const std::size_t chunkSize = readLittleEndian(file, 8, 4);
+    Bytes bytes(readLittleEndian(file, 12, 8));
+    std::size_t at = 20;
+    for (std::size_t done = 0; done < bytes.size(); done += chunkSize) {
+        if (at + 4 > file.size())
+            return {};
+        const std::size_t length = readLittleEndian(file, at, 4);
+        at += 4;
+        if (at + length > file.size())
+            return {};
+        const std::size_t size = std::min(chunkSize, bytes.size() - done);
+        if (version == 2) {
+            if (ZSTD_decompress(bytes.data() + done, size, file.data() + at, length) != size)
+                return {};
+        } else {
+            uLongf written = size;
+            if (uncompress(bytes.data() + done, &written, file.data() + at, length) != Z_OK || written != size)
+                return {};
+        }
+        at += length;
+    }
+    return at == file.size() ? bytes : Bytes{};
+}
+
+Bytes withFieldsAt(Bytes state, std::size_t workMemory, const FieldBytes& fieldBytes)
+{
+    std::copy(fieldBytes.begin(), fieldBytes.end(),
+              state.begin() + static_cast<std::ptrdiff_t>(workMemory + kFieldsInWorkMemory));
     return state;
 }
 

@@ -6,7 +6,9 @@
 #include "GameFiles.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tovik::test {
 
@@ -31,5 +33,42 @@ std::size_t fieldsIn(const Bytes& state);
 // empty when the stream does not decode.
 Bytes gzipped(const Bytes& bytes);
 Bytes gunzipped(const Bytes& stream);
+
+// bsnes-mercury, as its RetroArch cores write it: a 600-byte header ("BST1",
+// the version, the ROM's SHA-256 in hex, a description, the profile), then
+// the cartridge's 8 KiB of save memory and the console, with work memory
+// from 600 + 8192 + 10315 on.
+struct MercuryLayout {
+    std::uint32_t version = 27;
+    std::string profile = "Accuracy";
+    bool inPlay = true;
+};
+inline constexpr std::size_t kMercuryWorkMemory = 600 + 8192 + 10315;
+
+Bytes bsnesMercuryState(const FieldBytes& fieldBytes, const MercuryLayout& layout = {});
+
+// RetroArch's state in blocks: "RASTATE" and 1, then each block a 4-letter
+// tag, a 32-bit length and its data padded to 8 bytes; "MEM " holds the
+// core's state; "END " ends them.
+struct Block {
+    std::string tag;
+    Bytes data;
+};
+Bytes retroArchBlocks(const Bytes& coreState, const std::vector<Block>& before = {},
+                      const std::vector<Block>& after = {{"ACHV", Bytes(21, 7)}});
+
+// RZIP: "#RZIPv", the version, '#', the chunk size and the decoded size, then
+// each chunk's compressed length and stream: zlib in version 1, zstd in 2.
+struct RzipLayout {
+    std::uint8_t version = 1;
+    std::uint32_t chunkSize = 131072;
+    int level = 6;
+};
+Bytes rzipped(const Bytes& bytes, const RzipLayout& layout = {});
+// The decoded bytes, or none when the file does not decode.
+Bytes unrzipped(const Bytes& file);
+
+// `state` with `fieldBytes` from work memory's `workMemory`.
+Bytes withFieldsAt(Bytes state, std::size_t workMemory, const FieldBytes& fieldBytes);
 
 } // namespace tovik::test
