@@ -123,7 +123,7 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::NotARegularFile:
         return file + " is not a file that Tovik can edit: it is not a regular file.";
     case Problem::UnknownKind:
-        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
                       "battery save (.srm) of A Link to the Past with a saved game in it.";
     case Problem::TooShort: {
         const std::string kind(outcome.kind);

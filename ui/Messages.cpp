@@ -87,7 +87,7 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::NotARegularFile:
         return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
     case Problem::UnknownKind:
-        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
                            "battery save (.srm) of A Link to the Past with a saved game in it.")
             .arg(file);
     case Problem::TooShort:
