@@ -1,6 +1,8 @@
 // The table of kinds: a new kind is one row here.
 #include "BatterySave.h"
 #include "FileKind.h"
+#include "MednafenState.h"
+#include "MesenState.h"
 #include "Savestate.h"
 #include "Snes9xState.h"
 #include "ZsnesSavestate.h"
@@ -17,10 +19,16 @@ std::span<const FileKind* const> fileKinds()
     // short, and not a battery save.
     static const SavestateKind snes9xState{"Snes9x savestate", uncompressed(), snes9x::format()};
     static const SavestateKind snes9xGzipState{"Snes9x savestate", inGzip(), snes9x::format()};
-    static const std::array<const FileKind*, 4> kinds{
+    static const SavestateKind mesenState{"Mesen savestate", mesen::container(), mesen::format()};
+    static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
+    static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
+    static const std::array<const FileKind*, 7> kinds{
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
+        &mesenState,
+        &mednafenState,
+        &mednafenGzipState,
         &batterySave(),
     };
     return kinds;
