@@ -4,7 +4,7 @@
 // refused one is never written; a save, edited or not, changes nothing in
 // the decoded state but 60 bytes in one place.
 #include "EmulatorStates.h"
-#include "FuzzInput.h"
+#include "FuzzSavestate.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 
@@ -12,21 +12,6 @@ using namespace tovik;
 using fuzz::Input;
 using fuzz::require;
 using test::Bytes;
-
-namespace {
-
-void damage(Bytes& bytes, Input& input)
-{
-    if (bytes.empty())
-        return;
-    const std::uint8_t how = input.byte();
-    if (how % 4 == 1)
-        bytes[(input.byte() << 16 | input.byte() << 8 | input.byte()) % bytes.size()] ^= input.byte() | 1;
-    else if (how % 4 == 2)
-        bytes.resize(bytes.size() - (input.byte() << 10 | input.byte()) % bytes.size());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -46,33 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<test::Block> before{{"ACHV", Bytes(input.byte() % 20, 3)}};
         state = test::retroArchBlocks(state, input.byte() % 2 ? before : std::vector<test::Block>{});
     }
-    damage(state, input);
+    fuzz::damage(state, input);
     const std::uint8_t container = input.byte() % 3;
     Bytes file = state;
     if (container != 0) {
         const std::uint32_t chunkSizes[] = {131072, 65536, 4096, 300000};
         file = test::rzipped(state, {.version = container, .chunkSize = chunkSizes[input.byte() % 4], .level = 1});
-        damage(file, input);
+        fuzz::damage(file, input);
     }
     test::writeFile(path, file);
 
     FormValues values;
     LoadedGame loaded;
-    const Outcome load = GameFile(path, io).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway);
-    require(test::readFile(path) == file);
-    if (!load.ok()) {
-        require(load.problem == Problem::Damaged || load.problem == Problem::UnknownKind);
-        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem == load.problem);
-        require(test::readFile(path) == file);
+    if (!fuzz::loadChecked(path, file, io, values, loaded))
         return 0;
-    }
 
     // Edits, and a save: only the field bytes of the work memory may change.
-    for (const NumberField& field : kNumberFields)
-        values.*field.text = std::to_string(input.byte() % 6);
-    for (const CheckField& field : kCheckFields)
-        values.*field.ticked = input.byte() & 1;
-    require(GameFile(path, io).saveGame(values, loaded).ok());
+    fuzz::editAndSave(path, io, values, loaded, input);
     const Bytes before = container != 0 ? test::unrzipped(file) : file;
     const Bytes written = test::readFile(path);
     const Bytes after = container != 0 ? test::unrzipped(written) : written;

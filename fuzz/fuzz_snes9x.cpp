@@ -3,7 +3,7 @@
 // and never written; a save, edited or not, changes nothing in the state but
 // the game's field bytes.
 #include "EmulatorStates.h"
-#include "FuzzInput.h"
+#include "FuzzSavestate.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 
@@ -30,40 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layout.videoSize = input.byte() * 97u;
     layout.inPlay = input.byte() % 8 != 0;
     Bytes state = test::snes9xState(fieldBytes, layout);
-    // Now and then a byte anywhere, or the end, goes wrong.
-    const std::uint8_t damage = input.byte();
-    if (damage % 4 == 1)
-        state[(input.byte() << 16 | input.byte() << 8 | input.byte()) % state.size()] ^= input.byte() | 1;
-    else if (damage % 4 == 2)
-        state.resize(state.size() - (input.byte() << 10 | input.byte()) % state.size());
+    fuzz::damage(state, input);
     const bool compressed = input.byte() % 2 == 0;
     const Bytes file = compressed ? test::gzipped(state) : state;
     test::writeFile(path, file);
 
     FormValues values;
     LoadedGame loaded;
-    const Outcome load = GameFile(path, io).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway);
-    require(test::readFile(path) == file);
-    if (!load.ok()) {
-        require(load.problem == Problem::Damaged || load.problem == Problem::UnknownKind);
-        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway).problem == load.problem);
-        require(test::readFile(path) == file);
+    if (!fuzz::loadChecked(path, file, io, values, loaded))
         return 0;
-    }
 
     // Edits, and a save: only the field bytes of the work memory may change.
-    for (const NumberField& field : kNumberFields)
-        values.*field.text = std::to_string(input.byte() % 6);
-    for (const CheckField& field : kCheckFields)
-        values.*field.ticked = input.byte() & 1;
-    require(GameFile(path, io).saveGame(values, loaded).ok());
+    fuzz::editAndSave(path, io, values, loaded, input);
     const Bytes after = test::readFile(path);
     const Bytes decoded = compressed ? test::gunzipped(after) : after;
-    require(decoded.size() == state.size());
-    const std::size_t fields = test::fieldsIn(state);
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        if (i < fields || i >= fields + kFieldByteCount)
-            require(decoded[i] == state[i]);
-    }
+    require(fuzz::sameButFieldBytes(state, decoded, test::fieldsIn(state)));
     return 0;
 }

@@ -51,8 +51,8 @@ const FileKind* kindOf(const Bytes& file)
     return recogniseKind(std::span(file).first(std::min(file.size(), kHeadSize)), file.size());
 }
 
-constexpr MednafenLayout kNumbered{.previewWidth = 256, .previewHeight = 224};
-constexpr MednafenLayout kFaust{.module = MednafenModule::SnesFaust};
+const MednafenLayout kNumbered{.previewWidth = 256, .previewHeight = 224};
+const MednafenLayout kFaust{.module = MednafenModule::SnesFaust};
 
 TEST_F(MednafenStates, RecognisedByTheirMarkAsTheyStandOrInGzip)
 {
