@@ -56,6 +56,10 @@ std::string damageReason(Damage damage)
         return "it is larger than any savestate of this console";
     case Damage::NewerVersion:
         return "it was written by a newer version of the emulator than Tovik knows";
+    case Damage::OtherVersion:
+        return "it was written by a version of the emulator whose layout Tovik does not know";
+    case Damage::OtherSystem:
+        return "it holds the state of another console or of an emulator core that Tovik does not know";
     case Damage::LengthPastEnd:
         return "a part of it runs past its end";
     case Damage::NoWorkMemory:
@@ -119,7 +123,7 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::NotARegularFile:
         return file + " is not a file that Tovik can edit: it is not a regular file.";
     case Problem::UnknownKind:
-        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
                       "battery save (.srm) of A Link to the Past with a saved game in it.";
     case Problem::TooShort: {
         const std::string kind(outcome.kind);

@@ -17,6 +17,9 @@
 
 namespace tovik {
 
+// The console's work memory, 128 KiB, which a savestate holds whole.
+inline constexpr std::uint32_t kWorkMemoryAddress = 0x7E0000;
+
 // The game's save block in its work memory.
 inline constexpr std::uint32_t kSaveBlockAddress = 0x7EF000;
 inline constexpr std::size_t kSaveBlockSize = 0x500;

@@ -1,6 +1,8 @@
 // The table of kinds: a new kind is one row here.
 #include "BatterySave.h"
 #include "FileKind.h"
+#include "RetroArchState.h"
+#include "Savestate.h"
 #include "Snes9xState.h"
 #include "ZsnesSavestate.h"
 
@@ -14,10 +16,18 @@ std::span<const FileKind* const> fileKinds()
     // Kinds with a mark of their own go before the battery save, which has
     // only its size: a ZSNES savestate of 8 KiB is still a savestate, too
     // short, and not a battery save.
-    static const std::array<const FileKind*, 4> kinds{
+    static const SavestateKind snes9xState{"Snes9x savestate", uncompressed(), snes9x::format()};
+    static const SavestateKind snes9xGzipState{"Snes9x savestate", inGzip(), snes9x::format()};
+    // A core's state as it stands is RetroArch's unless it is Snes9x's,
+    // which Snes9x itself writes too.
+    static const SavestateKind retroArchRzipState{"RetroArch savestate", retroarch::inRzip(), retroarch::format()};
+    static const SavestateKind retroArchState{"RetroArch savestate", uncompressed(), retroarch::format()};
+    static const std::array<const FileKind*, 6> kinds{
         &zsnesSavestate(),
-        &snes9xState(),
-        &snes9xGzipState(),
+        &snes9xState,
+        &snes9xGzipState,
+        &retroArchRzipState,
+        &retroArchState,
         &batterySave(),
     };
     return kinds;

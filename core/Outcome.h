@@ -39,6 +39,8 @@ enum class Damage {
     DoesNotDecode,   // its compressed stream is damaged or cut short
     TooLarge,        // it is, or decodes to, more than any savestate holds
     NewerVersion,    // a version newer than those whose layout Tovik knows
+    OtherVersion,    // a version, older or newer, of another layout than the one Tovik knows
+    OtherSystem,     // the state of another console, or of an emulator core that Tovik does not know
     LengthPastEnd,   // a part's length runs past the end of the file
     NoWorkMemory,    // it has no block of the game's work memory, or one of another size
 };

@@ -1,13 +1,10 @@
 #include "Snes9xState.h"
 
-#include "Gzip.h"
-
 #include <algorithm>
-#include <any>
+#include <optional>
+#include <span>
 
-namespace tovik {
-
-namespace snes9x {
+namespace tovik::snes9x {
 
 namespace {
 
@@ -16,11 +13,7 @@ constexpr std::size_t kBlockHeaderSize = 11;
 
 bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
-} // namespace
-
 bool startsWithMagic(std::span<const std::uint8_t> bytes) { return startsWithText(bytes, kMagic); }
-
-namespace {
 
 // The length that the block header at `at` gives.
 std::optional<std::size_t> blockLength(std::span<const std::uint8_t> state, std::size_t at)
@@ -39,8 +32,6 @@ std::optional<std::size_t> blockLength(std::span<const std::uint8_t> state, std:
             | static_cast<std::size_t>(header[8]) << 8 | header[9];
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
 {
@@ -73,109 +64,12 @@ std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, D
     return std::nullopt;
 }
 
-} // namespace snes9x
-
-namespace {
-
-using namespace snes9x;
-
-// The game that a state's work memory holds, at `workMemory` in `state`.
-HeldGame gameAt(std::span<const std::uint8_t> state, std::size_t workMemory)
-{
-    const std::size_t block = workMemory + (kSaveBlockAddress - 0x7E0000);
-    const std::size_t inUse = block + blockOffset(kInUseAddress);
-    return HeldGame{GameNumber{1}, block, (state[inUse] | state[inUse + 1] << 8) == kInUseMark};
-}
-
-// What both kinds share: the state is the image, or its decoded bytes.
-class Snes9xKind : public FileKind {
-public:
-    std::string_view name() const override { return "Snes9x savestate"; }
-
-    std::vector<HeldGame> games(const Image& image) const override
-    {
-        Damage damage = Damage::None;
-        const std::optional<std::size_t> workMemory = findWorkMemory(image.bytes, damage);
-        if (!workMemory)
-            return {};
-        return {gameAt(image.bytes, *workMemory)};
-    }
-
-protected:
-    static Outcome checked(const FileReader& file, const Image& image)
-    {
-        Damage damage = Damage::None;
-        if (!findWorkMemory(image.bytes, damage))
-            return damaged(damage, file.path());
-        return {};
-    }
-};
-
-class Snes9xState final : public Snes9xKind {
-public:
-    DiskWay diskWay() const override { return DiskWay::PatchInPlace; }
-
-    bool recognises(std::span<const std::uint8_t> head, std::uint64_t) const override { return startsWithMagic(head); }
-
-    Outcome readImage(const FileReader& file, Image& image) const override
-    {
-        if (file.size() > kLargestState)
-            return damaged(Damage::TooLarge, file.path());
-        image.bytes.resize(file.size());
-        if (Outcome read = file.read(0, image.bytes); !read.ok())
-            return read;
-        return checked(file, image);
-    }
-};
-
-class Snes9xGzipState final : public Snes9xKind {
-public:
-    DiskWay diskWay() const override { return DiskWay::ReplaceWhole; }
-
-    // A gzip stream whose first decoded bytes are a Snes9x state's.
-    bool recognises(std::span<const std::uint8_t> head, std::uint64_t) const override
-    {
-        if (!gzip::starts(head))
-            return false;
-        gzip::Failure failure{};
-        const std::optional<gzip::Decoded> start = gzip::decode(head, kMagic.size(), failure, true);
-        return start && startsWithMagic(start->bytes);
-    }
-
-    Outcome readImage(const FileReader& file, Image& image) const override
-    {
-        if (file.size() > kLargestState)
-            return damaged(Damage::TooLarge, file.path());
-        std::vector<std::uint8_t> stream(file.size());
-        if (Outcome read = file.read(0, stream); !read.ok())
-            return read;
-        gzip::Failure failure{};
-        std::optional<gzip::Decoded> decoded = gzip::decode(stream, kLargestState, failure);
-        if (!decoded)
-            return damaged(failure == gzip::Failure::TooLarge ? Damage::TooLarge : Damage::DoesNotDecode, file.path());
-        image.bytes = std::move(decoded->bytes);
-        image.container = std::move(decoded->header);
-        return checked(file, image);
-    }
-
-    std::vector<std::uint8_t> encode(const Image& image) const override
-    {
-        return gzip::encode(image.bytes, std::any_cast<const gzip::Header&>(image.container));
-    }
-};
-
 } // namespace
 
-const FileKind& snes9xState()
+const StateFormat& format()
 {
-    static const Snes9xState kind;
-    return kind;
+    static const StateFormat format{startsWithMagic, findWorkMemory};
+    return format;
 }
 
-const FileKind& snes9xGzipState()
-{
-    static const Snes9xGzipState kind;
-    return kind;
-}
-
-} // namespace tovik
+} // namespace tovik::snes9x

@@ -5,36 +5,17 @@
 // in their place), then its data. The game's work memory is the whole data of
 // block "RAM". The blocks before it change size from version to version, so
 // they are walked, never skipped by a fixed offset.
-//
-// Two kinds: a state as it stands is patched in place; a gzip one is decoded
-// whole, patched, encoded again with its own gzip header and replaced whole.
 #pragma once
 
-#include "FileKind.h"
+#include "Savestate.h"
 
-#include <cstddef>
-#include <optional>
-#include <span>
 #include <string_view>
 
-namespace tovik {
-
-namespace snes9x {
+namespace tovik::snes9x {
 
 inline constexpr std::string_view kMagic = "#!s9xsnp:";
 inline constexpr int kNewestVersion = 14; // the layout below holds up to this one
-inline constexpr std::size_t kWorkMemorySize = 0x20000;
-// No state of this console comes near this; a file or stream beyond it is refused.
-inline constexpr std::size_t kLargestState = 16 * 1024 * 1024;
 
-bool startsWithMagic(std::span<const std::uint8_t> bytes);
+const StateFormat& format();
 
-// Where the data of block RAM starts in `state`, or what is wrong with it.
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage);
-
-} // namespace snes9x
-
-const FileKind& snes9xState();
-const FileKind& snes9xGzipState();
-
-} // namespace tovik
+} // namespace tovik::snes9x

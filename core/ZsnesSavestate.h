@@ -16,7 +16,7 @@ inline constexpr std::string_view kSignature = "ZSNES Save State File V";
 inline constexpr std::uint64_t kWorkMemoryOffset = 0xC13;
 
 // Where a byte of the game's work memory lies in the file.
-constexpr std::uint64_t fileOffsetOf(std::uint32_t address) { return kWorkMemoryOffset + (address - 0x7E0000); }
+constexpr std::uint64_t fileOffsetOf(std::uint32_t address) { return kWorkMemoryOffset + (address - kWorkMemoryAddress); }
 
 // The smallest savestate that holds every field.
 inline constexpr std::uint64_t kMinimumSize = fileOffsetOf(kLastFieldAddress) + 1;

@@ -21,8 +21,8 @@ QString aboutText()
 {
     const QStringList lines{
         padded(QLatin1String(kProgramName.data(), qsizetype(kProgramName.size())) + QLatin1String(tovik::kProgramVersion)),
-        padded(QStringLiteral("Battery saves (.srm), Snes9x and ZSNES")),
-        padded(QStringLiteral("savestate files (*.zs*).")),
+        padded(QStringLiteral("Battery saves (.srm) and ZSNES, Snes9x,")),
+        padded(QStringLiteral("RetroArch, Mesen, mednafen savestates.")),
         padded(QString()),
         padded(QStringLiteral("If you have any questions, comments, or")),
         padded(QStringLiteral("bugs about my program, contact me at")),

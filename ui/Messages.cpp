@@ -39,6 +39,10 @@ QString damageReason(tovik::Damage damage)
         return QObject::tr("it is larger than any savestate of this console");
     case tovik::Damage::NewerVersion:
         return QObject::tr("it was written by a newer version of the emulator than Tovik knows");
+    case tovik::Damage::OtherVersion:
+        return QObject::tr("it was written by a version of the emulator whose layout Tovik does not know");
+    case tovik::Damage::OtherSystem:
+        return QObject::tr("it holds the state of another console or of an emulator core that Tovik does not know");
     case tovik::Damage::LengthPastEnd:
         return QObject::tr("a part of it runs past its end");
     case tovik::Damage::NoWorkMemory:
@@ -83,7 +87,7 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::NotARegularFile:
         return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
     case Problem::UnknownKind:
-        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES or Snes9x nor a "
+        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
                            "battery save (.srm) of A Link to the Past with a saved game in it.")
             .arg(file);
     case Problem::TooShort:

@@ -1,5 +1,6 @@
 #include "RoundTrip.h"
 
+#include "EmulatorStates.h"
 #include "GameFile.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 namespace tovik::test {
 
@@ -54,10 +56,7 @@ std::string hexOf(const FieldBytes& fieldBytes)
 
 Bytes withEditedGame(Bytes decoded, std::size_t workMemory)
 {
-    const FieldBytes edited = editedGame();
-    std::copy(edited.begin(), edited.end(),
-              decoded.begin() + static_cast<std::ptrdiff_t>(workMemory + kFieldsInWorkMemory));
-    return decoded;
+    return withFieldsAt(std::move(decoded), workMemory, editedGame());
 }
 
 std::string firstDifference(const Bytes& actual, const Bytes& expected)

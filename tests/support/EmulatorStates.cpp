@@ -1,6 +1,7 @@
 #include "EmulatorStates.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,41 +16,6 @@ constexpr std::size_t kFieldsInWorkMemory = 0xF340;
 constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
 
 void append(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
-
-std::uint64_t lowFirst(const Bytes& bytes, std::size_t at, int size)
-{
-    std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
-    return value;
-}
-
-void appendLowFirst(Bytes& bytes, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text)
-{
-    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
-}
-
-// One zlib stream that must decode to exactly `size` bytes.
-bool inflateExactly(const std::uint8_t* stream, std::size_t streamSize, std::uint8_t* out, std::size_t size)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_in = const_cast<Bytef*>(stream);
-    z.avail_in = static_cast<uInt>(streamSize);
-    z.next_out = out;
-    z.avail_out = static_cast<uInt>(size);
-    const int status = inflate(&z, Z_FINISH);
-    const bool whole = status == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole;
-}
 
 void block(Bytes& state, const std::string& name, const Bytes& data)
 {
@@ -66,6 +32,34 @@ void block(Bytes& state, const std::string& name, const Bytes& data)
     state.insert(state.end(), data.begin(), data.end());
 }
 
+Bytes workMemoryWith(const FieldBytes& fieldBytes, bool inPlay)
+{
+    Bytes workMemory = test::patternBytes(0x20000);
+    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
+    workMemory[kInUseInWorkMemory] = inPlay ? 0xAA : 0;
+    workMemory[kInUseInWorkMemory + 1] = inPlay ? 0x55 : 0;
+    return workMemory;
+}
+
+void appendLittleEndian(Bytes& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
+    return value;
+}
+
+bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text)
+{
+    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+}
+
 } // namespace
 
 Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout)
@@ -80,11 +74,7 @@ Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout)
     block(state, "PPU", test::patternBytes(3018));
     block(state, "DMA", test::patternBytes(128));
     block(state, "VRA", test::patternBytes(layout.videoSize));
-    Bytes workMemory = test::patternBytes(0x20000);
-    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-    workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
-    workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
-    block(state, "RAM", workMemory);
+    block(state, "RAM", workMemoryWith(fieldBytes, layout.inPlay));
     block(state, "SRA", test::patternBytes(0x2000));
     block(state, "FIL", test::patternBytes(16));
     return state;
@@ -125,50 +115,6 @@ Bytes gunzipped(const Bytes& stream)
     return status == Z_STREAM_END ? out : Bytes{};
 }
 
-Bytes unrzipped(const Bytes& file)
-{
-    constexpr std::size_t kHeaderSize = 20;
-    if (file.size() < kHeaderSize || !startsWith(file, 0, "#RZIPv\x01#"))
-        return {};
-    const std::size_t chunkSize = lowFirst(file, 8, 4);
-    const std::uint64_t total = lowFirst(file, 12, 8);
-    if (chunkSize == 0 || total > (std::uint64_t{1} << 30))
-        return {};
-    Bytes decoded(total);
-    std::size_t at = kHeaderSize;
-    for (std::size_t done = 0; done < total; done += chunkSize) {
-        if (at + 4 > file.size())
-            return {};
-        const std::size_t streamSize = lowFirst(file, at, 4);
-        at += 4;
-        if (streamSize > file.size() - at)
-            return {};
-        const std::size_t size = std::min<std::size_t>(chunkSize, total - done);
-        if (!inflateExactly(file.data() + at, streamSize, decoded.data() + done, size))
-            return {};
-        at += streamSize;
-    }
-    return at == file.size() ? decoded : Bytes{};
-}
-
-Bytes rzipped(const Bytes& decoded, std::uint32_t chunkSize)
-{
-    Bytes file;
-    append(file, "#RZIPv\x01#");
-    appendLowFirst(file, chunkSize, 4);
-    appendLowFirst(file, decoded.size(), 8);
-    for (std::size_t done = 0; done < decoded.size(); done += chunkSize) {
-        const std::size_t size = std::min<std::size_t>(chunkSize, decoded.size() - done);
-        uLongf streamSize = compressBound(static_cast<uLong>(size));
-        Bytes stream(streamSize);
-        // Level 6, as RetroArch's own chunks are.
-        compress2(stream.data(), &streamSize, decoded.data() + done, static_cast<uLong>(size), 6);
-        appendLowFirst(file, streamSize, 4);
-        file.insert(file.end(), stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(streamSize));
-    }
-    return file;
-}
-
 Bytes retroArchDecoded(const Bytes& file)
 {
     return startsWith(file, 0, "#RZIPv") ? unrzipped(file) : file;
@@ -179,7 +125,7 @@ std::size_t retroArchCoreState(const Bytes& decoded)
     if (!startsWith(decoded, 0, "RASTATE\x01"))
         return kNotFound;
     for (std::size_t at = 8; at + 8 <= decoded.size();) {
-        const std::size_t size = lowFirst(decoded, at + 4, 4);
+        const std::size_t size = readLittleEndian(decoded, at + 4, 4);
         if (startsWith(decoded, at, "MEM "))
             return size <= decoded.size() - at - 8 ? at + 8 : kNotFound;
         if (startsWith(decoded, at, "END "))
@@ -192,10 +138,9 @@ std::size_t retroArchCoreState(const Bytes& decoded)
 std::size_t bsnesMercuryWorkMemory(const Bytes& decoded)
 {
     const std::size_t core = retroArchCoreState(decoded);
-    if (core == kNotFound || !startsWith(decoded, core, "BST1")
-        || core + kBsnesMercuryWorkMemory + 0x20000 > decoded.size())
+    if (core == kNotFound || !startsWith(decoded, core, "BST1") || core + kMercuryWorkMemory + 0x20000 > decoded.size())
         return kNotFound;
-    return core + kBsnesMercuryWorkMemory;
+    return core + kMercuryWorkMemory;
 }
 
 std::size_t mednafenWorkMemory(const Bytes& state)
@@ -206,15 +151,15 @@ std::size_t mednafenWorkMemory(const Bytes& state)
         const char* first = reinterpret_cast<const char*>(state.data() + at);
         return std::string(first, strnlen(first, size));
     };
-    const std::size_t preview = lowFirst(state, 24, 4) * lowFirst(state, 28, 4) * 3;
+    const std::size_t preview = readLittleEndian(state, 24, 4) * readLittleEndian(state, 28, 4) * 3;
     for (std::size_t section = 32 + preview; section + 36 <= state.size();) {
         const std::string name = text(section, 32);
-        const std::size_t end = std::min(section + 36 + lowFirst(state, section + 32, 4), std::uint64_t{state.size()});
+        const std::size_t end = std::min(section + 36 + readLittleEndian(state, section + 32, 4), std::uint64_t{state.size()});
         for (std::size_t variable = section + 36; variable < end && variable + 1 + state[variable] + 4 <= end;) {
             const std::size_t nameSize = state[variable];
             const std::string variableName = text(variable + 1, nameSize);
             const std::size_t data = variable + 1 + nameSize + 4;
-            const std::size_t size = lowFirst(state, data - 4, 4);
+            const std::size_t size = readLittleEndian(state, data - 4, 4);
             if (size > end - data)
                 break;
             if (name == "DATA" && variableName == "OmniCat" && size >= 524 + 0x20000)
@@ -237,6 +182,108 @@ std::size_t fieldsIn(const Bytes& state)
 Bytes withFields(Bytes state, const FieldBytes& fieldBytes)
 {
     std::copy(fieldBytes.begin(), fieldBytes.end(), state.begin() + static_cast<std::ptrdiff_t>(fieldsIn(state)));
+    return state;
+}
+
+Bytes bsnesMercuryState(const FieldBytes& fieldBytes, const MercuryLayout& layout)
+{
+    Bytes state;
+    append(state, "BST1");
+    appendLittleEndian(state, layout.version, 4);
+    append(state, std::string(64, 'c')); // the ROM's SHA-256 in hex
+    Bytes description(512, 0);
+    state.insert(state.end(), description.begin(), description.end());
+    Bytes profile(16, 0);
+    std::copy(layout.profile.begin(), layout.profile.end(), profile.begin());
+    state.insert(state.end(), profile.begin(), profile.end());
+    const Bytes beforeWorkMemory = test::patternBytes(kMercuryWorkMemory - state.size());
+    state.insert(state.end(), beforeWorkMemory.begin(), beforeWorkMemory.end());
+    const Bytes workMemory = workMemoryWith(fieldBytes, layout.inPlay);
+    state.insert(state.end(), workMemory.begin(), workMemory.end());
+    const Bytes afterWorkMemory = test::patternBytes(90'000);
+    state.insert(state.end(), afterWorkMemory.begin(), afterWorkMemory.end());
+    return state;
+}
+
+Bytes retroArchBlocks(const Bytes& coreState, const std::vector<Block>& before, const std::vector<Block>& after)
+{
+    Bytes state;
+    append(state, "RASTATE");
+    state.push_back(1);
+    const auto put = [&state](const Block& block) {
+        append(state, block.tag);
+        appendLittleEndian(state, block.data.size(), 4);
+        state.insert(state.end(), block.data.begin(), block.data.end());
+        state.resize((state.size() + 7) / 8 * 8, 0);
+    };
+    for (const Block& block : before)
+        put(block);
+    put({"MEM ", coreState});
+    for (const Block& block : after)
+        put(block);
+    put({"END ", {}});
+    return state;
+}
+
+Bytes rzipped(const Bytes& bytes, const RzipLayout& layout)
+{
+    Bytes file;
+    append(file, "#RZIPv");
+    file.push_back(layout.version);
+    file.push_back('#');
+    appendLittleEndian(file, layout.chunkSize, 4);
+    appendLittleEndian(file, bytes.size(), 8);
+    for (std::size_t done = 0; done < bytes.size(); done += layout.chunkSize) {
+        const std::size_t size = std::min<std::size_t>(layout.chunkSize, bytes.size() - done);
+        Bytes chunk;
+        if (layout.version == 2) {
+            chunk.resize(ZSTD_compressBound(size));
+            chunk.resize(ZSTD_compress(chunk.data(), chunk.size(), bytes.data() + done, size, layout.level));
+        } else {
+            uLongf length = compressBound(size);
+            chunk.resize(length);
+            compress2(chunk.data(), &length, bytes.data() + done, size, layout.level);
+            chunk.resize(length);
+        }
+        appendLittleEndian(file, chunk.size(), 4);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+Bytes unrzipped(const Bytes& file)
+{
+    if (file.size() < 20 || std::string(file.begin(), file.begin() + 6) != "#RZIPv")
+        return {};
+    const std::uint8_t version = file[6];
+    const std::size_t chunkSize = readLittleEndian(file, 8, 4);
+    Bytes bytes(readLittleEndian(file, 12, 8));
+    std::size_t at = 20;
+    for (std::size_t done = 0; done < bytes.size(); done += chunkSize) {
+        if (at + 4 > file.size())
+            return {};
+        const std::size_t length = readLittleEndian(file, at, 4);
+        at += 4;
+        if (at + length > file.size())
+            return {};
+        const std::size_t size = std::min(chunkSize, bytes.size() - done);
+        if (version == 2) {
+            if (ZSTD_decompress(bytes.data() + done, size, file.data() + at, length) != size)
+                return {};
+        } else {
+            uLongf written = size;
+            if (uncompress(bytes.data() + done, &written, file.data() + at, length) != Z_OK || written != size)
+                return {};
+        }
+        at += length;
+    }
+    return at == file.size() ? bytes : Bytes{};
+}
+
+Bytes withFieldsAt(Bytes state, std::size_t workMemory, const FieldBytes& fieldBytes)
+{
+    std::copy(fieldBytes.begin(), fieldBytes.end(),
+              state.begin() + static_cast<std::ptrdiff_t>(workMemory + kFieldsInWorkMemory));
     return state;
 }
 

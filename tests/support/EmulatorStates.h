@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tovik::test {
 
@@ -33,30 +34,50 @@ std::size_t fieldsIn(const Bytes& state);
 Bytes gzipped(const Bytes& bytes);
 Bytes gunzipped(const Bytes& stream);
 
-// RetroArch's RZIP: "#RZIPv", version 1, '#', the chunk size (32 bits) and
-// the decoded size (64 bits), low byte first; then each chunk of the decoded
-// bytes as its 32-bit compressed size and a zlib stream of its own.
-inline constexpr std::uint32_t kRzipChunkSize = 128 * 1024; // what RetroArch writes
-// Empty when the file is no RZIP or does not decode to the size it gives.
-Bytes unrzipped(const Bytes& file);
-Bytes rzipped(const Bytes& decoded, std::uint32_t chunkSize = kRzipChunkSize);
+// bsnes-mercury, as its RetroArch cores write it: a 600-byte header ("BST1",
+// the version, the ROM's SHA-256 in hex, a description, the profile), then
+// the cartridge's 8 KiB of save memory and the console, with work memory
+// from 600 + 8192 + 10315 on.
+struct MercuryLayout {
+    std::uint32_t version = 27;
+    std::string profile = "Accuracy";
+    bool inPlay = true;
+};
+inline constexpr std::size_t kMercuryWorkMemory = 600 + 8192 + 10315;
 
-// A RetroArch savestate as RZIP holds it, or as it stands when written
-// without compression: "RASTATE", 1, then blocks of a 4-letter name and a
-// 32-bit size, each padded to 8 bytes, up to "END ". Block "MEM " is the
-// core's own state.
+Bytes bsnesMercuryState(const FieldBytes& fieldBytes, const MercuryLayout& layout = {});
+
+// RetroArch's state in blocks: "RASTATE" and 1, then each block a 4-letter
+// tag, a 32-bit length and its data padded to 8 bytes; "MEM " holds the
+// core's state; "END " ends them.
+struct Block {
+    std::string tag;
+    Bytes data;
+};
+Bytes retroArchBlocks(const Bytes& coreState, const std::vector<Block>& before = {},
+                      const std::vector<Block>& after = {{"ACHV", Bytes(21, 7)}});
+
+// RZIP: "#RZIPv", the version, '#', the chunk size and the decoded size, then
+// each chunk's compressed length and stream: zlib in version 1, zstd in 2.
+struct RzipLayout {
+    std::uint8_t version = 1;
+    std::uint32_t chunkSize = 131072;
+    int level = 6;
+};
+Bytes rzipped(const Bytes& bytes, const RzipLayout& layout = {});
+// The decoded bytes, or none when the file does not decode.
+Bytes unrzipped(const Bytes& file);
+
+// `state` with `fieldBytes` from work memory's `workMemory`.
+Bytes withFieldsAt(Bytes state, std::size_t workMemory, const FieldBytes& fieldBytes);
+
+// A RetroArch savestate decoded from RZIP, or as it stands when written
+// without compression; empty when it does not decode.
 Bytes retroArchDecoded(const Bytes& file);
+// Where the data of block "MEM " begins in a decoded RetroArch savestate.
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 std::size_t retroArchCoreState(const Bytes& decoded);
-
-// bsnes-mercury's state: "BST1", a 32-bit version, the image's SHA-256 in hex
-// (64 bytes), a description (512) and the profile's name (16), then the
-// cartridge's save memory and the machine. For a cartridge of 8 KiB of save
-// memory, as the game's and the test cartridge's, work memory starts 0x4AA3
-// bytes in, so that $7EF340 lies at 0x13DE3.
-inline constexpr std::size_t kBsnesMercuryWorkMemory = 0x4AA3;
-
-// Where work memory starts in a decoded RetroArch state of bsnes-mercury.
+// Where work memory begins in a decoded RetroArch savestate of bsnes-mercury.
 std::size_t bsnesMercuryWorkMemory(const Bytes& decoded);
 
 // mednafen's states, gzipped: "MDFNSVST", the time (64 bits), the version,
@@ -64,7 +85,8 @@ std::size_t bsnesMercuryWorkMemory(const Bytes& decoded);
 // the preview's 3 bytes a pixel, then sections of a 32-byte name and a
 // 32-bit size, each of variables of a 1-byte name length, the name, a 32-bit
 // size and the data. Module snes keeps work memory 524 bytes into variable
-// OmniCat of section DATA; snes_faust keeps it as variable WRAM of section SNES.
+// OmniCat of section DATA; snes_faust keeps it as variable WRAM of section
+// SNES. Where work memory begins in a decoded state.
 std::size_t mednafenWorkMemory(const Bytes& state);
 
 } // namespace tovik::test

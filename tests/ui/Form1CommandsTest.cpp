@@ -610,8 +610,8 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
-    const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES or "
-                                           "Snes9x nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+    const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES, "
+                                           "Snes9x, RetroArch, Mesen or mednafen nor a battery save (.srm) of A Link to the Past with a saved game in it.");
     QTest::newRow("empty") << QByteArray() << neither;
     QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
     QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;
@@ -789,8 +789,8 @@ void Form1CommandsTest::aboutText()
         QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     }
     QCOMPARE(lines[0].trimmed(), QStringLiteral("Tovik " TOVIK_TEST_VERSION));
-    QCOMPARE(lines[1], QStringLiteral("Battery saves (.srm), Snes9x and ZSNES  "));
-    QCOMPARE(lines[2], QStringLiteral("savestate files (*.zs*).                "));
+    QCOMPARE(lines[1], QStringLiteral("Battery saves (.srm) and ZSNES, Snes9x, "));
+    QCOMPARE(lines[2], QStringLiteral("RetroArch, Mesen, mednafen savestates.  "));
     QCOMPARE(lines[3], QString(40, QLatin1Char(' ')));
     QCOMPARE(lines[4], QStringLiteral("If you have any questions, comments, or "));
     QCOMPARE(lines[5], QStringLiteral("bugs about my program, contact me at    "));

@@ -1,13 +1,16 @@
 #!/bin/sh
 # What a desktop makes of the installed package, through the freedesktop.org
-# tools that desktops use: the file type is read without a complaint, files
-# get Tovik's type by the names *.zs1 to *.zs9 (and no other), or by their
-# first bytes when their name is not another type's, and Tovik is the
-# application offered to open them.
+# tools that desktops use: the file types are read without a complaint; files
+# get the ZSNES type by the names *.zs1 to *.zs9 (and no other), or by their
+# first bytes when their name is not another type's; RetroArch's and Mesen's
+# by their first bytes alone; and Tovik is the application offered to open
+# each of them.
 #   open_with.sh BUILD-DIR APP-ID
 set -eu
 build=$1 id=$2
-type=application/x-zsnes-savestate
+zsnes=application/x-zsnes-savestate
+retroarch=application/x-retroarch-savestate
+mesen=application/x-mesen-savestate
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,33 +32,36 @@ pass() { passed=$((passed + 1)); }
 update-mime-database "$data/mime" 2>"$work/complaints"
 if [ -s "$work/complaints" ]; then fail "update-mime-database: $(cat "$work/complaints")"; else pass; fi
 defined=$(cd "$data/mime" && find . -mindepth 2 -name '*.xml' ! -path './packages/*' | sort | tr '\n' ' ')
-[ "$defined" = "./application/x-zsnes-savestate.xml " ] && pass || fail "the package defines the types: $defined"
-grep -qx '  <comment>ZSNES savestate</comment>' "$data/mime/application/x-zsnes-savestate.xml" && pass ||
-    fail "the type's comment is not \"ZSNES savestate\""
+[ "$defined" = "./$mesen.xml ./$retroarch.xml ./$zsnes.xml " ] && pass || fail "the package defines the types: $defined"
+for named in "$zsnes:ZSNES savestate" "$retroarch:RetroArch savestate" "$mesen:Mesen savestate"; do
+    grep -qx "  <comment>${named#*:}</comment>" "$data/mime/${named%%:*}.xml" && pass ||
+        fail "the comment of ${named%%:*} is not \"${named#*:}\""
+done
 
-# sample NAME CONTENT OURS: a file of that name, starting with CONTENT (printf
-# escapes) followed by 64 bytes of a pattern; OURS is yes when it must have
-# Tovik's type, no when it must not.
+# sample NAME CONTENT TYPE: a file of that name, starting with CONTENT (printf
+# escapes) followed by 64 bytes of a pattern, must have that type of Tovik's;
+# TYPE "no" when it must have another type, none of Tovik's.
 sample() {
     # shellcheck disable=SC2059 # CONTENT holds printf escapes
     printf "$2" >"$work/$1"
     yes 'pattern' | head -c 64 >>"$work/$1"
     found=$(gio info -a standard::content-type "$work/$1" | sed -n 's/^ *standard::content-type: //p')
-    if { [ "$3" = yes ] && [ "$found" = "$type" ]; } || { [ "$3" = no ] && [ -n "$found" ] && [ "$found" != "$type" ]; }; then
+    case $found in "$zsnes" | "$retroarch" | "$mesen") ours=$found ;; *) ours=no ;; esac
+    if [ -n "$found" ] && [ "$ours" = "$3" ]; then
         pass
     else
         fail "$1 (starting \"$2\") has the type \"$found\""
     fi
 }
 savestate='ZSNES Save State File V143\032'
-sample link "$savestate" yes                      # known by content alone
+sample link "$savestate" "$zsnes"                 # known by content alone
 sample link.zst "$savestate" no                   # to a desktop, *.zst is a Zstandard archive whatever it holds
-sample battery.srm "$savestate" yes               # no type claims *.srm: the content decides
-sample link.zs1 "$savestate" yes
+sample battery.srm "$savestate" "$zsnes"          # no type claims *.srm: the content decides
+sample link.zs1 "$savestate" "$zsnes"
 sample link.zs1.bak "$savestate" no               # a backup (*.bak) to a desktop
-sample slot2.zs2 'no signature' yes               # known by name alone
-sample slot9.zs9 'no signature' yes
-sample SLOT5.ZS5 'no signature' yes
+sample slot2.zs2 'no signature' "$zsnes"          # known by name alone
+sample slot9.zs9 'no signature' "$zsnes"
+sample SLOT5.ZS5 'no signature' "$zsnes"
 sample archive.zst '\050\265\057\375' no          # a Zstandard archive
 sample battery.srm 'no signature' no
 sample link.zs0 'no signature' no
@@ -63,9 +69,19 @@ sample lower 'zsnes save state file V143' no
 sample short 'ZSNES Save State Fil' no
 sample late ' ZSNES Save State File V143' no
 
+sample link.state '#RZIPv\001#' "$retroarch"      # known by content alone
+sample link.state1 '#RZIPv\002#' "$retroarch"
+sample link.state 'RASTATE\001' no                # no text of RetroArch's own at the start
+sample link.mss 'MSS\001\000\000\000' "$mesen"
+sample link.state.gz '\037\213\010\000' no        # gzip stays gzip, whatever it holds
+sample link.000 '#!s9xsnp:0011' no
+sample link.mss 'mss' no
+
 update-desktop-database "$data/applications"
-default=$(gio mime "$type" | sed -n 's/^Default application for .*: //p')
-[ "$default" = "$id.desktop" ] && pass || fail "the application offered for $type is \"$default\""
+for type in "$zsnes" "$retroarch" "$mesen"; do
+    default=$(gio mime "$type" | sed -n 's/^Default application for .*: //p')
+    [ "$default" = "$id.desktop" ] && pass || fail "the application offered for $type is \"$default\""
+done
 grep -qx 'Exec=tovik %f' "$data/applications/$id.desktop" && pass || fail "the desktop entry does not pass the file on"
 
 echo "$passed passed, $failed failed"

@@ -1,0 +1,251 @@
+#include "RetroArchState.h"
+
+#include "BsnesMercuryState.h"
+#include "Snes9xState.h"
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <any>
+
+namespace tovik::retroarch {
+
+namespace {
+
+// What RZIP records of how a file was written, to write it again alike.
+struct RzipParameters {
+    std::uint8_t version = kRzipZlib;
+    std::uint32_t chunkSize = 0;
+    int zlibLevel = Z_DEFAULT_COMPRESSION;
+    bool zstdChecksum = false;
+    bool zstdContentSize = true;
+};
+
+// The compression level that a zlib stream's header records.
+int zlibLevelOf(std::span<const std::uint8_t> stream)
+{
+    if (stream.size() < 2)
+        return Z_DEFAULT_COMPRESSION;
+    constexpr int kLevels[] = {1, 5, 6, 9}; // FLEVEL: fastest, fast, default, best
+    return kLevels[stream[1] >> 6];
+}
+
+// One chunk's stream, which must decode to exactly `out.size()` bytes.
+bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std::span<std::uint8_t> out)
+{
+    if (version == kRzipZlib) {
+        uLongf written = out.size();
+        uLong read = stream.size();
+        return uncompress2(out.data(), &written, stream.data(), &read) == Z_OK && written == out.size()
+            && read == stream.size();
+    }
+    if (ZSTD_findFrameCompressedSize(stream.data(), stream.size()) != stream.size())
+        return false; // more or less than one whole frame
+    const std::size_t written = ZSTD_decompress(out.data(), out.size(), stream.data(), stream.size());
+    return !ZSTD_isError(written) && written == out.size();
+}
+
+std::vector<std::uint8_t> encodeChunk(const RzipParameters& parameters, std::span<const std::uint8_t> bytes)
+{
+    std::vector<std::uint8_t> stream;
+    if (parameters.version == kRzipZlib) {
+        uLongf size = compressBound(bytes.size());
+        stream.resize(size);
+        if (compress2(stream.data(), &size, bytes.data(), bytes.size(), parameters.zlibLevel) != Z_OK)
+            throw std::bad_alloc(); // zlib fails only for want of memory here
+        stream.resize(size);
+        return stream;
+    }
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (!context)
+        throw std::bad_alloc();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, parameters.zstdChecksum);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, parameters.zstdContentSize);
+    stream.resize(ZSTD_compressBound(bytes.size()));
+    const std::size_t size = ZSTD_compress2(context, stream.data(), stream.size(), bytes.data(), bytes.size());
+    ZSTD_freeCCtx(context);
+    if (ZSTD_isError(size))
+        throw std::bad_alloc();
+    stream.resize(size);
+    return stream;
+}
+
+void appendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+class InRzip final : public Container {
+public:
+    DiskWay diskWay() const override { return DiskWay::ReplaceWhole; }
+
+    // The mark is RetroArch's own: whatever follows it is a RetroArch state,
+    // readable or not.
+    bool holds(std::span<const std::uint8_t> head, const StateFormat&) const override
+    {
+        return startsWithText(head, kRzipMark);
+    }
+
+    Outcome decode(const FileReader& file, Image& image) const override
+    {
+        std::vector<std::uint8_t> stream;
+        if (Outcome read = readWholeState(file, stream); !read.ok())
+            return read;
+        if (stream.size() < kRzipHeaderSize)
+            return damaged(Damage::LengthPastEnd, file.path());
+        RzipParameters parameters;
+        parameters.version = stream[kRzipMark.size()];
+        if ((parameters.version != kRzipZlib && parameters.version != kRzipZstd) || stream[7] != '#')
+            return damaged(Damage::OtherVersion, file.path());
+        parameters.chunkSize = littleEndian32(stream, 8);
+        const std::uint64_t size = littleEndian64(stream, 12);
+        if (size > kLargestState)
+            return damaged(Damage::TooLarge, file.path());
+        if (parameters.chunkSize == 0 || size == 0)
+            return damaged(Damage::DoesNotDecode, file.path());
+
+        image.bytes.resize(static_cast<std::size_t>(size));
+        std::size_t at = kRzipHeaderSize;
+        for (std::size_t done = 0; done < image.bytes.size();) {
+            if (stream.size() - at < 4)
+                return damaged(Damage::LengthPastEnd, file.path());
+            const std::uint32_t length = littleEndian32(stream, at);
+            at += 4;
+            if (length > stream.size() - at)
+                return damaged(Damage::LengthPastEnd, file.path());
+            const auto chunk = std::span(stream).subspan(at, length);
+            if (done == 0)
+                remember(parameters, chunk);
+            const std::size_t decoded = std::min<std::size_t>(parameters.chunkSize, image.bytes.size() - done);
+            if (!decodeChunk(parameters.version, chunk, std::span(image.bytes).subspan(done, decoded)))
+                return damaged(Damage::DoesNotDecode, file.path());
+            at += length;
+            done += decoded;
+        }
+        if (at != stream.size())
+            return damaged(Damage::DoesNotDecode, file.path()); // more chunks than the decoded size holds
+        image.container = parameters;
+        return {};
+    }
+
+    std::vector<std::uint8_t> encode(const Image& image) const override
+    {
+        const auto& parameters = std::any_cast<const RzipParameters&>(image.container);
+        std::vector<std::uint8_t> file(kRzipMark.begin(), kRzipMark.end());
+        file.push_back(parameters.version);
+        file.push_back('#');
+        appendLittleEndian(file, parameters.chunkSize, 4);
+        appendLittleEndian(file, image.bytes.size(), 8);
+        for (std::size_t done = 0; done < image.bytes.size(); done += parameters.chunkSize) {
+            const auto chunk = std::span(image.bytes).subspan(
+                done, std::min<std::size_t>(parameters.chunkSize, image.bytes.size() - done));
+            const std::vector<std::uint8_t> stream = encodeChunk(parameters, chunk);
+            appendLittleEndian(file, stream.size(), 4);
+            file.insert(file.end(), stream.begin(), stream.end());
+        }
+        return file;
+    }
+
+private:
+    // What the first chunk records of the compressor's settings.
+    static void remember(RzipParameters& parameters, std::span<const std::uint8_t> chunk)
+    {
+        if (parameters.version == kRzipZlib) {
+            parameters.zlibLevel = zlibLevelOf(chunk);
+            return;
+        }
+        // The frame header's descriptor, after the 4-byte magic, has the
+        // checksum flag in bit 2.
+        if (chunk.size() > 4)
+            parameters.zstdChecksum = (chunk[4] & 0x04) != 0;
+        parameters.zstdContentSize = ZSTD_getFrameContentSize(chunk.data(), chunk.size()) != ZSTD_CONTENTSIZE_UNKNOWN;
+    }
+};
+
+constexpr std::size_t kBlockHeaderSize = 8;
+
+bool startsAsBlocks(std::span<const std::uint8_t> bytes) { return startsWithText(bytes, kStateMark); }
+
+bool startsAsCoreState(std::span<const std::uint8_t> bytes)
+{
+    return snes9x::format().starts(bytes) || bsnesMercury::format().starts(bytes);
+}
+
+bool startsAsRetroArchState(std::span<const std::uint8_t> bytes)
+{
+    return startsAsBlocks(bytes) || startsAsCoreState(bytes);
+}
+
+// Work memory in the core's state: Snes9x's or bsnes-mercury's.
+std::optional<std::size_t> findInCoreState(std::span<const std::uint8_t> state, Damage& damage)
+{
+    for (const StateFormat* core : {&snes9x::format(), &bsnesMercury::format()}) {
+        if (core->starts(state))
+            return core->findWorkMemory(state, damage);
+    }
+    damage = Damage::OtherSystem;
+    return std::nullopt;
+}
+
+// Walks every block to END, so that a state whose blocks do not add up is
+// refused even when MEM itself looks whole.
+std::optional<std::size_t> findInBlocks(std::span<const std::uint8_t> state, Damage& damage)
+{
+    damage = Damage::LengthPastEnd;
+    if (state.size() < kStateMark.size() + 1)
+        return std::nullopt;
+    if (state[kStateMark.size()] != kStateVersion) {
+        damage = Damage::OtherVersion;
+        return std::nullopt;
+    }
+    std::optional<std::size_t> workMemory;
+    Damage memDamage = Damage::NoWorkMemory;
+    for (std::size_t at = kStateMark.size() + 1; state.size() - at >= kBlockHeaderSize;) {
+        const auto tag = state.subspan(at, 4);
+        const std::uint32_t length = littleEndian32(state, at + 4);
+        const std::size_t data = at + kBlockHeaderSize;
+        const std::size_t padded = (std::size_t{length} + 7) / 8 * 8;
+        if (startsWithText(tag, "END ")) {
+            damage = workMemory ? Damage::None : memDamage;
+            return workMemory;
+        }
+        if (padded > state.size() - data)
+            return std::nullopt;
+        if (startsWithText(tag, "MEM ") && !workMemory) {
+            const auto core = state.subspan(data, length);
+            if (const std::optional<std::size_t> found = findInCoreState(core, memDamage)) {
+                if (core.size() - *found >= kWorkMemorySize)
+                    workMemory = data + *found;
+                else
+                    memDamage = Damage::NoWorkMemory;
+            }
+        }
+        at = data + padded;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
+{
+    if (startsAsBlocks(state))
+        return findInBlocks(state, damage);
+    return findInCoreState(state, damage);
+}
+
+} // namespace
+
+const Container& inRzip()
+{
+    static const InRzip container;
+    return container;
+}
+
+const StateFormat& format()
+{
+    static const StateFormat format{startsAsRetroArchState, findWorkMemory};
+    return format;
+}
+
+} // namespace tovik::retroarch

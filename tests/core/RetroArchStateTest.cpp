@@ -1,0 +1,209 @@
+// RetroArch savestates (laid out by the tests' own support from RetroArch's
+// and bsnes-mercury's rules): in RZIP with zlib or zstd, or as they stand;
+// in blocks or the core's state alone; Snes9x's core or bsnes-mercury's.
+#include "EmulatorStates.h"
+#include "FileKind.h"
+#include "GameFile.h"
+#include "GameFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tovik {
+namespace {
+
+using test::Bytes;
+
+class RetroArchStates : public testing::Test {
+protected:
+    test::TemporaryFolder folder;
+    const std::string path = folder.file("zelda.state");
+    const FieldBytes before = test::game({.money = 500, .maxLife = 80, .arrows = 30, .silverBow = true});
+    const FieldBytes after = test::game({.money = 999, .maxLife = 80, .arrows = 30, .silverBow = true});
+    const Bytes mercury = test::bsnesMercuryState(before);
+    const Bytes snes9x = test::snes9xState(before, {.version = 14, .nameSize = 0});
+};
+
+// Where work memory starts in a state that the tests' support made.
+std::size_t workMemoryIn(const Bytes& state)
+{
+    const std::string text(state.begin(), state.end());
+    const std::size_t core = text.starts_with("RASTATE") ? text.find("MEM ") + 8 : 0;
+    if (text.compare(core, 4, "BST1") == 0)
+        return core + test::kMercuryWorkMemory;
+    return test::fieldsIn(Bytes(state.begin() + static_cast<std::ptrdiff_t>(core), state.end())) + core - 0xF340;
+}
+
+TEST_F(RetroArchStates, LoadAndSaveInTheContainerTheyCameIn)
+{
+    struct Case {
+        const char* name;
+        Bytes state;
+        std::optional<test::RzipLayout> rzip; // none: as it stands
+    };
+    const Case cases[] = {
+        {"bsnes-mercury alone, RZIP with zlib, as RetroArch 1.14 writes it", mercury, test::RzipLayout{}},
+        {"bsnes-mercury in blocks, RZIP with zlib", test::retroArchBlocks(mercury), test::RzipLayout{}},
+        {"Snes9x's core in blocks, RZIP with zstd", test::retroArchBlocks(snes9x), test::RzipLayout{.version = 2, .level = 3}},
+        {"a block before MEM, small chunks, zlib's best", test::retroArchBlocks(mercury, {{"ACHV", Bytes(13, 1)}}),
+         test::RzipLayout{.chunkSize = 4096, .level = 9}},
+        {"the Balanced profile, as it stands", test::bsnesMercuryState(before, {.profile = "Balanced"}), std::nullopt},
+        {"blocks as they stand", test::retroArchBlocks(mercury), std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = row.rzip ? test::rzipped(row.state, *row.rzip) : row.state;
+        test::writeFile(path, file);
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+        FormValues values;
+        LoadedGame loaded;
+        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
+        ASSERT_TRUE(load.ok()) << load;
+        EXPECT_EQ(loaded.kind->name(), "RetroArch savestate");
+        EXPECT_EQ(values.txtMoney, "500");
+        EXPECT_EQ(values.txtArrows, "30");
+        EXPECT_TRUE(values.chkBow);
+
+        values.txtMoney = "999";
+        const Outcome saved = GameFile(path).saveGame(values, loaded);
+        ASSERT_TRUE(saved.ok()) << saved;
+        const Bytes written = test::readFile(path);
+        const Bytes decoded = row.rzip ? test::unrzipped(written) : written;
+        // Nothing but the field bytes changed, and the container is as it was.
+        EXPECT_EQ(decoded, test::withFieldsAt(row.state, workMemoryIn(row.state), after));
+        if (row.rzip) {
+            EXPECT_TRUE(std::equal(written.begin(), written.begin() + 20, file.begin())); // version, chunk and total size
+            EXPECT_EQ(written.size() > file.size() + 64, false);
+        }
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino == old.st_ino, !row.rzip);
+
+        // A save without an edit leaves the state byte for byte as it was.
+        ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
+        const Bytes again = test::readFile(path);
+        EXPECT_EQ(row.rzip ? test::unrzipped(again) : again, decoded);
+    }
+}
+
+TEST_F(RetroArchStates, KindsAreToldByContentAlone)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* kind; // none: no kind that Tovik edits
+    };
+    Bytes noMark = mercury;
+    noMark[0] = 'X';
+    const Case cases[] = {
+        {"RZIP", test::rzipped(mercury), "RetroArch savestate"},
+        {"RZIP of a version to come", test::rzipped(mercury, {.version = 3}), "RetroArch savestate"},
+        {"RZIP of a state of another core", test::rzipped(Bytes(300'000, 9)), "RetroArch savestate"},
+        {"blocks as they stand", test::retroArchBlocks(snes9x), "RetroArch savestate"},
+        {"bsnes-mercury as it stands", mercury, "RetroArch savestate"},
+        {"Snes9x's core as it stands: Snes9x's own", snes9x, "Snes9x savestate"},
+        {"bsnes-mercury through gzip", test::gzipped(mercury), nullptr},
+        {"blocks through gzip", test::gzipped(test::retroArchBlocks(mercury)), nullptr},
+        {"bsnes-mercury without its mark", noMark, nullptr},
+        {"RZIP's mark cut short", Bytes{'#', 'R', 'Z', 'I', 'P'}, nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::span head(row.file.data(), std::min(row.file.size(), kHeadSize));
+        const FileKind* kind = recogniseKind(head, row.file.size());
+        if (row.kind) {
+            ASSERT_NE(kind, nullptr);
+            EXPECT_EQ(kind->name(), row.kind);
+        } else {
+            EXPECT_TRUE(kind == nullptr || kind->name() == "battery save") << kind->name();
+        }
+    }
+}
+
+// Bytes of a little-endian number at `at`.
+void putLittleEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+TEST_F(RetroArchStates, DamagedStatesAreRefusedAndNotWritten)
+{
+    const Bytes blocks = test::retroArchBlocks(mercury);
+    const Bytes compressed = test::rzipped(blocks);
+    Bytes claimsFourGiB = compressed;
+    putLittleEndian(claimsFourGiB, 12, 0xFFFF'FFFFull, 8);
+    Bytes chunkPastTheEnd = compressed;
+    putLittleEndian(chunkPastTheEnd, 20, compressed.size(), 4);
+    Bytes badAdler = compressed;
+    badAdler.at(badAdler.size() - 1) ^= 1;
+    Bytes longerThanItsChunks = test::rzipped(Bytes(2 * 131072, 5));
+    putLittleEndian(longerThanItsChunks, 12, 3 * 131072, 8);
+    Bytes shorterThanItsChunks = compressed;
+    putLittleEndian(shorterThanItsChunks, 12, blocks.size() - 131072, 8);
+    // One chunk that decodes to far more than the chunk size: a bomb.
+    Bytes bomb = test::rzipped(Bytes(8 * 1024 * 1024, 0), {.chunkSize = 8 * 1024 * 1024});
+    putLittleEndian(bomb, 8, 131072, 4);
+    putLittleEndian(bomb, 12, 131072, 8);
+    Bytes memPastTheEnd = blocks;
+    putLittleEndian(memPastTheEnd, 12, blocks.size(), 4);
+    const Bytes noMem{'R', 'A', 'S', 'T', 'A', 'T', 'E', 1,   'A', 'C', 'H', 'V', 3, 0, 0, 0,
+                      1,   2,   3,   0,   0,   0,   0,   0,   'E', 'N', 'D', ' ', 0, 0, 0, 0};
+    Bytes otherStateVersion = blocks;
+    otherStateVersion[7] = 2;
+    struct Case {
+        const char* name;
+        Bytes file;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"RZIP of a version to come", test::rzipped(blocks, {.version = 3}), Damage::OtherVersion},
+        {"RZIP that claims 4 GiB", claimsFourGiB, Damage::TooLarge},
+        {"a chunk's length past the end", chunkPastTheEnd, Damage::LengthPastEnd},
+        {"a chunk with a wrong check", badAdler, Damage::DoesNotDecode},
+        {"fewer chunks than its size", longerThanItsChunks, Damage::LengthPastEnd},
+        {"more chunks than its size", shorterThanItsChunks, Damage::DoesNotDecode},
+        {"a chunk that decodes to more than a chunk", bomb, Damage::DoesNotDecode},
+        {"cut short in its header", Bytes(compressed.begin(), compressed.begin() + 12), Damage::LengthPastEnd},
+        {"MEM's length past the end", test::rzipped(memPastTheEnd), Damage::LengthPastEnd},
+        {"blocks of another version", test::rzipped(otherStateVersion), Damage::OtherVersion},
+        {"no MEM block", test::rzipped(noMem), Damage::NoWorkMemory},
+        {"no END block", test::rzipped(Bytes(blocks.begin(), blocks.end() - 8)), Damage::LengthPastEnd},
+        {"the state of another core", test::rzipped(test::retroArchBlocks(Bytes(300'000, 9))), Damage::OtherSystem},
+        {"bsnes-mercury of another version", test::rzipped(test::bsnesMercuryState(before, {.version = 26})),
+         Damage::OtherVersion},
+        {"bsnes-mercury cut short before the end of work memory",
+         Bytes(mercury.begin(), mercury.begin() + test::kMercuryWorkMemory + 0x1F000), Damage::NoWorkMemory},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(path, row.file);
+        FormValues values;
+        LoadedGame loaded;
+        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
+        EXPECT_EQ(load.problem, Problem::Damaged) << load;
+        EXPECT_EQ(load.damage, row.damage);
+        EXPECT_EQ(load.kind, "RetroArch savestate");
+        EXPECT_EQ(values, FormValues{});
+        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
+        EXPECT_EQ(save.problem, Problem::Damaged);
+        EXPECT_EQ(test::readFile(path), row.file);
+    }
+}
+
+TEST_F(RetroArchStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
+{
+    test::writeFile(path, test::rzipped(test::bsnesMercuryState(before, {.inPlay = false})));
+    FormValues values;
+    LoadedGame loaded;
+    EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
+    EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
+}
+
+} // namespace
+} // namespace tovik
