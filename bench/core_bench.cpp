@@ -5,7 +5,16 @@
 // one read of the whole file; for a save a positioned write and a sync (for
 // a battery save, one of each for either copy, so that one copy is whole at
 // every moment), and a read back of what was written; close.
+//
+// Emulators' savestates are held against the same file work with their
+// container decoded and encoded by the same library: a load reads the file
+// whole and decodes it; a save of a compressed one reads and decodes the file
+// (has another program changed it?), encodes it anew, writes a new file
+// beside it, syncs it, renames it over the old one, syncs the folder, and
+// reads and decodes it back; a save of one as it stands writes the field
+// bytes in place, syncs and reads them back.
 #include "GameFile.h"
+#include "EmulatorStates.h"
 #include "GameFiles.h"
 #include "ZsnesSavestate.h"
 
@@ -16,6 +25,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -187,6 +197,105 @@ void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
 void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
 void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
 
+// An emulator's savestate, its container's codec through the tests' own
+// support (zlib, zstd), and none for one that is patched in place.
+struct EmulatorState {
+    const char* name;
+    std::function<test::Bytes()> file;
+    std::function<test::Bytes(const test::Bytes&)> decode;
+    std::function<test::Bytes(const test::Bytes&)> encode;
+};
+
+const FieldBytes kBenchGame = test::game({.money = 500, .maxLife = 80, .arrows = 30});
+
+const EmulatorState kEmulatorStates[] = {
+    {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); }, nullptr, nullptr},
+    {"Snes9x in gzip", [] { return test::gzipped(test::snes9xState(kBenchGame)); }, test::gunzipped, test::gzipped},
+    {"RetroArch bsnes-mercury as it stands", [] { return test::bsnesMercuryState(kBenchGame); }, nullptr, nullptr},
+    {"RetroArch RZIP zlib", [] { return test::rzipped(test::retroArchBlocks(test::bsnesMercuryState(kBenchGame))); },
+     test::unrzipped, [](const test::Bytes& bytes) { return test::rzipped(bytes); }},
+    {"RetroArch RZIP zstd",
+     [] { return test::rzipped(test::retroArchBlocks(test::bsnesMercuryState(kBenchGame)), {.version = 2, .level = 3}); },
+     test::unrzipped, [](const test::Bytes& bytes) { return test::rzipped(bytes, {.version = 2, .level = 3}); }},
+};
+
+test::Bytes readWhole(int fd)
+{
+    struct stat status {};
+    check(::fstat(fd, &status) == 0, "fstat failed");
+    test::Bytes bytes(static_cast<std::size_t>(status.st_size));
+    check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+    return bytes;
+}
+
+test::Bytes loadFloor(const std::string& path, const EmulatorState& format)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "open failed");
+    test::Bytes bytes = readWhole(fd);
+    ::close(fd);
+    return format.decode ? format.decode(bytes) : bytes;
+}
+
+void emulatorLoadFloor(benchmark::State& state, const EmulatorState& format)
+{
+    const BenchFile file("bench.state", format.file());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadFloor(file.path(), format));
+}
+
+void emulatorSaveFloor(benchmark::State& state, const EmulatorState& format)
+{
+    const BenchFile file("bench.state", format.file());
+    const std::string beside = file.path() + ".new";
+    const std::string folder = file.path().substr(0, file.path().rfind('/') + 1);
+    for (auto _ : state) {
+        if (!format.encode) {
+            const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+            test::Bytes bytes = readWhole(fd);
+            const std::size_t fields = bytes.size() / 2;
+            bytes[fields] ^= 1;
+            check(::pwrite(fd, bytes.data() + fields, kFieldByteCount, static_cast<off_t>(fields)) == ssize_t{kFieldByteCount},
+                  "write failed");
+            check(::fsync(fd) == 0, "sync failed");
+            check(::pread(fd, bytes.data() + fields, kFieldByteCount, static_cast<off_t>(fields)) == ssize_t{kFieldByteCount},
+                  "read failed");
+            ::close(fd);
+            continue;
+        }
+        test::Bytes decoded = loadFloor(file.path(), format);
+        decoded[decoded.size() / 2] ^= 1;
+        const test::Bytes encoded = format.encode(decoded);
+        const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        check(fd >= 0, "create failed");
+        check(::write(fd, encoded.data(), encoded.size()) == static_cast<ssize_t>(encoded.size()), "write failed");
+        check(::fsync(fd) == 0, "sync failed");
+        ::close(fd);
+        check(::rename(beside.c_str(), file.path().c_str()) == 0, "rename failed");
+        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(::fsync(directory) == 0, "sync failed");
+        ::close(directory);
+        benchmark::DoNotOptimize(loadFloor(file.path(), format));
+    }
+}
+
+void registerEmulatorStates()
+{
+    for (const EmulatorState& format : kEmulatorStates) {
+        const std::string name = format.name;
+        benchmark::RegisterBenchmark(("BM_Load/" + name).c_str(), [&format](benchmark::State& state) {
+            loadRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+        });
+        benchmark::RegisterBenchmark(("BM_LoadFloor/" + name).c_str(),
+                                     [&format](benchmark::State& state) { emulatorLoadFloor(state, format); });
+        benchmark::RegisterBenchmark(("BM_Save/" + name).c_str(), [&format](benchmark::State& state) {
+            saveRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+        });
+        benchmark::RegisterBenchmark(("BM_SaveFloor/" + name).c_str(),
+                                     [&format](benchmark::State& state) { emulatorSaveFloor(state, format); });
+    }
+}
+
 BENCHMARK(BM_LoadSavestate);
 BENCHMARK(BM_LoadFloor);
 BENCHMARK(BM_SaveSavestate);
@@ -219,6 +328,10 @@ public:
         ratio("BM_SaveSavestate", "BM_SaveFloor");
         ratio("BM_LoadBatterySave", "BM_LoadBatterySaveFloor");
         ratio("BM_SaveBatterySave", "BM_SaveBatterySaveFloor");
+        for (const EmulatorState& format : kEmulatorStates) {
+            ratio(std::string("BM_Load/") + format.name, std::string("BM_LoadFloor/") + format.name);
+            ratio(std::string("BM_Save/") + format.name, std::string("BM_SaveFloor/") + format.name);
+        }
         // What keeping one copy whole at every moment costs: a second sync
         // and the read back.
         if (m_nanoseconds.count("BM_SaveBatterySaveFloor") && m_nanoseconds.count("BM_SaveBatterySaveOneSync")) {
@@ -255,6 +368,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    registerEmulatorStates();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
