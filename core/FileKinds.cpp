@@ -1,6 +1,8 @@
 // The table of kinds: a new kind is one row here.
 #include "BatterySave.h"
 #include "FileKind.h"
+#include "MednafenState.h"
+#include "MesenState.h"
 #include "RetroArchState.h"
 #include "Savestate.h"
 #include "Snes9xState.h"
@@ -22,12 +24,18 @@ std::span<const FileKind* const> fileKinds()
     // which Snes9x itself writes too.
     static const SavestateKind retroArchRzipState{"RetroArch savestate", retroarch::inRzip(), retroarch::format()};
     static const SavestateKind retroArchState{"RetroArch savestate", uncompressed(), retroarch::format()};
-    static const std::array<const FileKind*, 6> kinds{
+    static const SavestateKind mesenState{"Mesen savestate", mesen::container(), mesen::format()};
+    static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
+    static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
+    static const std::array<const FileKind*, 9> kinds{
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
         &retroArchRzipState,
         &retroArchState,
+        &mesenState,
+        &mednafenState,
+        &mednafenGzipState,
         &batterySave(),
     };
     return kinds;

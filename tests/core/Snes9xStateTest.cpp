@@ -1,5 +1,6 @@
 // Snes9x savestates (laid out by the tests' own support from Snes9x's rules):
 // found, loaded and saved as they stand and through gzip; damaged ones refused.
+#include "FileKind.h"
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
@@ -76,6 +77,35 @@ TEST_F(Snes9xStates, LoadAndSaveAsTheyStandOrThroughGzip)
         ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
         const Bytes again = test::readFile(path);
         EXPECT_EQ(row.compressed ? gunzipped(again) : again, decoded);
+    }
+}
+
+TEST_F(Snes9xStates, KindsAreToldByContentAlone)
+{
+    const Bytes state = snes9xState(before);
+    Bytes otherMark = state;
+    otherMark[1] = '?';
+    Bytes laterMark = state;
+    laterMark.insert(laterMark.begin(), ' ');
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool snes9x;
+    };
+    const Case cases[] = {
+        {"as it stands", state, true},
+        {"through gzip", gzipped(state), true},
+        {"only its mark and version", Bytes(state.begin(), state.begin() + 14), true},
+        {"gzip of something else", gzipped(test::patternBytes(300'000)), false},
+        {"another mark", otherMark, false},
+        {"its mark cut short", Bytes(state.begin(), state.begin() + 8), false},
+        {"its mark further in", laterMark, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::span head(row.file.data(), std::min(row.file.size(), kHeadSize));
+        const FileKind* kind = recogniseKind(head, row.file.size());
+        EXPECT_EQ(kind && kind->name() == "Snes9x savestate", row.snes9x);
     }
 }
 
