@@ -16,6 +16,8 @@
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
+#include "MednafenStates.h"
+#include "MesenStates.h"
 #include "ZsnesSavestate.h"
 
 #include <benchmark/benchmark.h>
@@ -207,6 +209,22 @@ struct EmulatorState {
 };
 
 const FieldBytes kBenchGame = test::game({.money = 500, .maxLife = 80, .arrows = 30});
+const test::MesenState kMesen = test::mesenState(kBenchGame);
+
+// A Mesen file around `body`: its header, screenshot and name as they were,
+// the body's flag and sizes, and the body compressed at Mesen's level.
+test::Bytes mesenFile(const test::Bytes& body)
+{
+    test::Bytes file(kMesen.file.begin(), kMesen.file.begin() + static_cast<std::ptrdiff_t>(kMesen.bodyAt));
+    const test::Bytes stream = test::zlibCompressed(body, 1);
+    file.push_back(1);
+    for (const std::size_t size : {body.size(), stream.size()}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            file.push_back(static_cast<std::uint8_t>(size >> shift));
+    }
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
 
 const EmulatorState kEmulatorStates[] = {
     {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); }, nullptr, nullptr},
@@ -217,6 +235,11 @@ const EmulatorState kEmulatorStates[] = {
     {"RetroArch RZIP zstd",
      [] { return test::rzipped(test::retroArchBlocks(test::bsnesMercuryState(kBenchGame)), {.version = 2, .level = 3}); },
      test::unrzipped, [](const test::Bytes& bytes) { return test::rzipped(bytes, {.version = 2, .level = 3}); }},
+    {"Mesen", [] { return kMesen.file; }, [](const test::Bytes& file) { return test::mesenBodyOf(file, kMesen.bodyAt).body; },
+     mesenFile},
+    {"mednafen as it stands", [] { return test::mednafenState(kBenchGame).bytes; }, nullptr, nullptr},
+    {"mednafen in gzip", [] { return test::gzipped(test::mednafenState(kBenchGame).bytes); }, test::gunzipped,
+     test::gzipped},
 };
 
 test::Bytes readWhole(int fd)

@@ -5,6 +5,7 @@
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
+#include "SavestateChecks.h"
 #include "MednafenStates.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +113,7 @@ TEST_F(MednafenStates, LoadAndSaveAsTheyStandOrThroughGzip)
 
         FormValues values;
         LoadedGame loaded;
-        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
-        EXPECT_EQ(loaded.kind->name(), "mednafen savestate");
-        EXPECT_EQ(values.txtMoney, "500");
-        EXPECT_EQ(values.txtArrows, "30");
-        EXPECT_TRUE(values.chkBow);
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "mednafen savestate", values, loaded));
 
         values.txtMoney = "999";
         const Outcome saved = GameFile(path).saveGame(values, loaded);
@@ -216,17 +213,7 @@ TEST_F(MednafenStates, DamagedStatesAreRefusedAndNotWritten)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        test::writeFile(path, row.file);
-        FormValues values;
-        LoadedGame loaded;
-        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
-        EXPECT_EQ(load.problem, Problem::Damaged) << load;
-        EXPECT_EQ(load.damage, row.damage);
-        EXPECT_EQ(load.kind, "mednafen savestate");
-        EXPECT_EQ(values, FormValues{});
-        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
-        EXPECT_EQ(save.problem, Problem::Damaged);
-        EXPECT_EQ(test::readFile(path), row.file);
+        test::expectRefusedAsDamaged(path, row.file, "mednafen savestate", row.damage);
     }
 }
 
@@ -234,12 +221,7 @@ TEST_F(MednafenStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
 {
     const MednafenLayout layouts[] = {{.inPlay = false}, {.module = MednafenModule::SnesFaust, .inPlay = false}};
     for (const MednafenLayout& layout : layouts) {
-        test::writeFile(path, gzipped(mednafenState(before, layout).bytes));
-        FormValues values;
-        LoadedGame loaded;
-        EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
-        EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
-        EXPECT_EQ(values.txtMoney, "500");
+        test::expectLoadsOnlyWhenTold(path, gzipped(mednafenState(before, layout).bytes));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
+#include "SavestateChecks.h"
 #include "MesenStates.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,7 @@ TEST_F(MesenStates, LoadAndSaveWholeKeepingWhatComesBeforeTheBody)
 
         FormValues values;
         LoadedGame loaded;
-        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
-        EXPECT_EQ(loaded.kind->name(), "Mesen savestate");
-        EXPECT_EQ(values.txtMoney, "500");
-        EXPECT_EQ(values.txtArrows, "30");
-        EXPECT_TRUE(values.chkBow);
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "Mesen savestate", values, loaded));
 
         values.txtMoney = "999";
         const Outcome saved = GameFile(path).saveGame(values, loaded);
@@ -198,28 +195,13 @@ TEST_F(MesenStates, DamagedStatesAreRefusedAndNotWritten)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        test::writeFile(path, row.file);
-        FormValues values;
-        LoadedGame loaded;
-        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
-        EXPECT_EQ(load.problem, Problem::Damaged) << load;
-        EXPECT_EQ(load.damage, row.damage);
-        EXPECT_EQ(load.kind, "Mesen savestate");
-        EXPECT_EQ(values, FormValues{});
-        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
-        EXPECT_EQ(save.problem, Problem::Damaged);
-        EXPECT_EQ(test::readFile(path), row.file);
+        test::expectRefusedAsDamaged(path, row.file, "Mesen savestate", row.damage);
     }
 }
 
 TEST_F(MesenStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
 {
-    test::writeFile(path, mesenState(before, {.inPlay = false}).file);
-    FormValues values;
-    LoadedGame loaded;
-    EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
-    EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
-    EXPECT_EQ(values.txtMoney, "500");
+    test::expectLoadsOnlyWhenTold(path, mesenState(before, {.inPlay = false}).file);
 }
 
 } // namespace

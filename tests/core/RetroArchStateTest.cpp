@@ -5,6 +5,7 @@
 #include "FileKind.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "SavestateChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,7 @@ TEST_F(RetroArchStates, LoadAndSaveInTheContainerTheyCameIn)
 
         FormValues values;
         LoadedGame loaded;
-        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
-        ASSERT_TRUE(load.ok()) << load;
-        EXPECT_EQ(loaded.kind->name(), "RetroArch savestate");
-        EXPECT_EQ(values.txtMoney, "500");
-        EXPECT_EQ(values.txtArrows, "30");
-        EXPECT_TRUE(values.chkBow);
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "RetroArch savestate", values, loaded));
 
         values.txtMoney = "999";
         const Outcome saved = GameFile(path).saveGame(values, loaded);
@@ -182,27 +178,13 @@ TEST_F(RetroArchStates, DamagedStatesAreRefusedAndNotWritten)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        test::writeFile(path, row.file);
-        FormValues values;
-        LoadedGame loaded;
-        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
-        EXPECT_EQ(load.problem, Problem::Damaged) << load;
-        EXPECT_EQ(load.damage, row.damage);
-        EXPECT_EQ(load.kind, "RetroArch savestate");
-        EXPECT_EQ(values, FormValues{});
-        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
-        EXPECT_EQ(save.problem, Problem::Damaged);
-        EXPECT_EQ(test::readFile(path), row.file);
+        test::expectRefusedAsDamaged(path, row.file, "RetroArch savestate", row.damage);
     }
 }
 
 TEST_F(RetroArchStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
 {
-    test::writeFile(path, test::rzipped(test::bsnesMercuryState(before, {.inPlay = false})));
-    FormValues values;
-    LoadedGame loaded;
-    EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
-    EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
+    test::expectLoadsOnlyWhenTold(path, test::rzipped(test::bsnesMercuryState(before, {.inPlay = false})));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
+#include "SavestateChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,7 @@ TEST_F(Snes9xStates, LoadAndSaveAsTheyStandOrThroughGzip)
 
         FormValues values;
         LoadedGame loaded;
-        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
-        EXPECT_EQ(loaded.kind->name(), "Snes9x savestate");
-        EXPECT_EQ(values.txtMoney, "500");
-        EXPECT_EQ(values.txtArrows, "30");
-        EXPECT_TRUE(values.chkBow);
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "Snes9x savestate", values, loaded));
 
         values.txtMoney = "999";
         const Outcome saved = GameFile(path).saveGame(values, loaded);
@@ -154,27 +151,13 @@ TEST_F(Snes9xStates, DamagedStatesAreRefusedAndNotWritten)
             bomb.resize(32 * 1024 * 1024, 0);
             file = gzipped(bomb);
         }
-        test::writeFile(path, file);
-        FormValues values;
-        LoadedGame loaded;
-        const Outcome load = GameFile(path).loadGame(GameNumber{1}, values, loaded);
-        EXPECT_EQ(load.problem, Problem::Damaged) << load;
-        EXPECT_EQ(load.damage, row.damage);
-        EXPECT_EQ(load.kind, "Snes9x savestate");
-        EXPECT_EQ(values, FormValues{});
-        const Outcome save = GameFile(path).saveGame(values, loaded, IfChangedSinceLoaded::SaveAnyway);
-        EXPECT_EQ(save.problem, Problem::Damaged);
-        EXPECT_EQ(test::readFile(path), file);
+        test::expectRefusedAsDamaged(path, file, "Snes9x savestate", row.damage);
     }
 }
 
 TEST_F(Snes9xStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)
 {
-    test::writeFile(path, gzipped(snes9xState(before, {.inPlay = false})));
-    FormValues values;
-    LoadedGame loaded;
-    EXPECT_EQ(GameFile(path).loadGame(GameNumber{1}, values, loaded).problem, Problem::NotInPlay);
-    EXPECT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded, IfNotInPlay::LoadAnyway).ok());
+    test::expectLoadsOnlyWhenTold(path, gzipped(snes9xState(before, {.inPlay = false})));
 }
 
 } // namespace
