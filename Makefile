@@ -7,6 +7,10 @@
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Labels of tests to leave out, as a ctest regular expression: SKIP=emulators
+# spares the round trips through the real emulators while developing.
+SKIP      ?=
+skip_labels = $(if $(SKIP),-LE '$(SKIP)')
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build run test test-main test-asan test-fuzz bench fuzz clean
@@ -39,13 +43,13 @@ run:
 test: test-main test-asan test-fuzz
 
 test-main: build
-	ctest --preset default --test-dir $(BUILD_DIR) -j $(JOBS)
+	ctest --preset default --test-dir $(BUILD_DIR) -j $(JOBS) $(skip_labels)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) $(skip_labels)
 
 # A short run of each fuzz target; `make fuzz` runs them for longer.
 test-fuzz: deps

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace tovik::test {
 
@@ -51,6 +53,11 @@ std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size)
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
     return value;
+}
+
+bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text)
+{
+    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
 } // namespace
@@ -106,6 +113,64 @@ Bytes gunzipped(const Bytes& stream)
     }
     inflateEnd(&z);
     return status == Z_STREAM_END ? out : Bytes{};
+}
+
+Bytes retroArchDecoded(const Bytes& file)
+{
+    return startsWith(file, 0, "#RZIPv") ? unrzipped(file) : file;
+}
+
+std::size_t retroArchCoreState(const Bytes& decoded)
+{
+    if (!startsWith(decoded, 0, "RASTATE\x01"))
+        return kNotFound;
+    for (std::size_t at = 8; at + 8 <= decoded.size();) {
+        const std::size_t size = readLittleEndian(decoded, at + 4, 4);
+        if (startsWith(decoded, at, "MEM "))
+            return size <= decoded.size() - at - 8 ? at + 8 : kNotFound;
+        if (startsWith(decoded, at, "END "))
+            break;
+        at = (at + 8 + size + 7) / 8 * 8;
+    }
+    return kNotFound;
+}
+
+std::size_t bsnesMercuryWorkMemory(const Bytes& decoded)
+{
+    const std::size_t core = retroArchCoreState(decoded);
+    if (core == kNotFound || !startsWith(decoded, core, "BST1") || core + kMercuryWorkMemory + 0x20000 > decoded.size())
+        return kNotFound;
+    return core + kMercuryWorkMemory;
+}
+
+std::size_t mednafenWorkMemory(const Bytes& state)
+{
+    if (state.size() < 32 || !startsWith(state, 0, "MDFNSVST"))
+        return kNotFound;
+    const auto text = [&](std::size_t at, std::size_t size) {
+        const char* first = reinterpret_cast<const char*>(state.data() + at);
+        return std::string(first, strnlen(first, size));
+    };
+    const std::size_t preview = readLittleEndian(state, 24, 4) * readLittleEndian(state, 28, 4) * 3;
+    for (std::size_t section = 32 + preview; section + 36 <= state.size();) {
+        const std::string name = text(section, 32);
+        const std::size_t end = std::min(section + 36 + readLittleEndian(state, section + 32, 4), std::uint64_t{state.size()});
+        for (std::size_t variable = section + 36; variable < end && variable + 1 + state[variable] + 4 <= end;) {
+            const std::size_t nameSize = state[variable];
+            const std::string variableName = text(variable + 1, nameSize);
+            const std::size_t data = variable + 1 + nameSize + 4;
+            const std::size_t size = readLittleEndian(state, data - 4, 4);
+            if (size > end - data)
+                break;
+            if (name == "DATA" && variableName == "OmniCat" && size >= 524 + 0x20000)
+                return data + 524;
+            if (name == "SNES" && variableName == "WRAM" && size == 0x20000)
+                return data;
+            variable = data + size;
+        }
+        section = end;
+    }
+    return kNotFound;
 }
 
 std::size_t fieldsIn(const Bytes& state)

@@ -71,4 +71,22 @@ Bytes unrzipped(const Bytes& file);
 // `state` with `fieldBytes` from work memory's `workMemory`.
 Bytes withFieldsAt(Bytes state, std::size_t workMemory, const FieldBytes& fieldBytes);
 
+// A RetroArch savestate decoded from RZIP, or as it stands when written
+// without compression; empty when it does not decode.
+Bytes retroArchDecoded(const Bytes& file);
+// Where the data of block "MEM " begins in a decoded RetroArch savestate.
+inline constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+std::size_t retroArchCoreState(const Bytes& decoded);
+// Where work memory begins in a decoded RetroArch savestate of bsnes-mercury.
+std::size_t bsnesMercuryWorkMemory(const Bytes& decoded);
+
+// mednafen's states, gzipped: "MDFNSVST", the time (64 bits), the version,
+// the size, and a preview's width and height (32 bits each, low byte first),
+// the preview's 3 bytes a pixel, then sections of a 32-byte name and a
+// 32-bit size, each of variables of a 1-byte name length, the name, a 32-bit
+// size and the data. Module snes keeps work memory 524 bytes into variable
+// OmniCat of section DATA; snes_faust keeps it as variable WRAM of section
+// SNES. Where work memory begins in a decoded state.
+std::size_t mednafenWorkMemory(const Bytes& state);
+
 } // namespace tovik::test

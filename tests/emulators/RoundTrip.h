@@ -1,0 +1,47 @@
+// What the round trips through the emulators share: the game the test
+// cartridge starts, the one edit each trip makes of the emulator's state,
+// by Tovik or by the tests' own encoder, and how the images are compared.
+#pragma once
+
+#include "FieldTable.h"
+#include "GameFiles.h"
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace tovik::test {
+
+// A game part-way through: 500 rupees, 3 hearts, 30 arrows; the edit
+// raises the money to 999.
+FieldBytes startGame();
+FieldBytes editedGame();
+Bytes asBytes(const FieldBytes& fieldBytes);
+
+// Tovik's edit is the one under test. The tests' own, with the layouts of
+// EmulatorStates.h, shows that the emulator and the trip work without
+// Tovik, so that a failure of Tovik's trip is Tovik's.
+enum class Editor { Tovik, TestsOwnEncoder };
+std::string nameOf(Editor editor);
+void PrintTo(Editor editor, std::ostream* out); // for GoogleTest's names of failed cases
+
+// Through the core: game 1 of `path` loads as the start game and is saved
+// with the money changed.
+void editWithTovik(const std::string& path);
+
+// Where the field bytes lie in work memory, which starts at $7E0000.
+inline constexpr std::size_t kFieldsInWorkMemory = kFirstFieldAddress - 0x7E0000;
+
+// The field bytes at `offset`, in hex for a failure's message to show.
+std::string fieldsAt(const Bytes& bytes, std::size_t offset);
+std::string hexOf(const FieldBytes& fieldBytes);
+// `decoded`, whose work memory starts at `workMemory`, holding the edited game.
+Bytes withEditedGame(Bytes decoded, std::size_t workMemory);
+
+// Where two images first differ, or "" when they are the same.
+std::string firstDifference(const Bytes& actual, const Bytes& expected);
+
+// The bytes of a file that may not be there yet: empty then.
+Bytes readIfThere(const std::string& path);
+
+} // namespace tovik::test
