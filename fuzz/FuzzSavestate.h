@@ -10,6 +10,15 @@
 
 namespace tovik::fuzz {
 
+// Field bytes of small values, so that the edits often match them.
+inline FieldBytes fieldBytesFrom(Input& input)
+{
+    FieldBytes fieldBytes{};
+    for (std::uint8_t& byte : fieldBytes)
+        byte = input.byte() % 8;
+    return fieldBytes;
+}
+
 // Now and then a byte anywhere goes wrong, or the end is cut off.
 inline void damage(test::Bytes& bytes, Input& input)
 {

@@ -22,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input{data, size};
     const test::FakeFileIo io = fuzz::withoutSync();
 
-    FieldBytes fieldBytes{};
-    for (std::uint8_t& byte : fieldBytes)
-        byte = input.byte() % 8;
+    const FieldBytes fieldBytes = fuzz::fieldBytesFrom(input);
     test::MednafenLayout layout;
     layout.module = input.byte() % 2 == 0 ? test::MednafenModule::Snes : test::MednafenModule::SnesFaust;
     const std::uint8_t preview = input.byte();

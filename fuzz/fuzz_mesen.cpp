@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input{data, size};
     const test::FakeFileIo io = fuzz::withoutSync();
 
-    FieldBytes fieldBytes{};
-    for (std::uint8_t& byte : fieldBytes)
-        byte = input.byte() % 8;
+    const FieldBytes fieldBytes = fuzz::fieldBytesFrom(input);
     test::MesenLayout layout;
     layout.version = 2 + input.byte() % 4; // 2 and 5 are refused
     layout.console = input.byte() % 16 == 0 ? 1 : 0;

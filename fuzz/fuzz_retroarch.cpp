@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input{data, size};
     const test::FakeFileIo io = fuzz::withoutSync();
 
-    FieldBytes fieldBytes{};
-    for (std::uint8_t& byte : fieldBytes)
-        byte = input.byte() % 8;
+    const FieldBytes fieldBytes = fuzz::fieldBytesFrom(input);
     const bool inPlay = input.byte() % 8 != 0;
     Bytes state = input.byte() % 2 == 0
         ? test::bsnesMercuryState(fieldBytes, {.version = input.byte() % 16 == 0 ? 26u : 27u, .inPlay = inPlay})

@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input input{data, size};
     const test::FakeFileIo io = fuzz::withoutSync();
 
-    FieldBytes fieldBytes{};
-    for (std::uint8_t& byte : fieldBytes)
-        byte = input.byte() % 8;
+    const FieldBytes fieldBytes = fuzz::fieldBytesFrom(input);
     test::StateLayout layout;
     layout.version = input.byte() % 16;
     layout.nameSize = input.byte();

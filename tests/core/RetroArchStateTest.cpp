@@ -121,33 +121,26 @@ TEST_F(RetroArchStates, KindsAreToldByContentAlone)
     }
 }
 
-// Bytes of a little-endian number at `at`.
-void putLittleEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 TEST_F(RetroArchStates, DamagedStatesAreRefusedAndNotWritten)
 {
     const Bytes blocks = test::retroArchBlocks(mercury);
     const Bytes compressed = test::rzipped(blocks);
     Bytes claimsFourGiB = compressed;
-    putLittleEndian(claimsFourGiB, 12, 0xFFFF'FFFFull, 8);
+    test::putLittleEndian(claimsFourGiB, 12, 0xFFFF'FFFFull, 8);
     Bytes chunkPastTheEnd = compressed;
-    putLittleEndian(chunkPastTheEnd, 20, compressed.size(), 4);
+    test::putLittleEndian(chunkPastTheEnd, 20, compressed.size(), 4);
     Bytes badAdler = compressed;
     badAdler.at(badAdler.size() - 1) ^= 1;
     Bytes longerThanItsChunks = test::rzipped(Bytes(2 * 131072, 5));
-    putLittleEndian(longerThanItsChunks, 12, 3 * 131072, 8);
+    test::putLittleEndian(longerThanItsChunks, 12, 3 * 131072, 8);
     Bytes shorterThanItsChunks = compressed;
-    putLittleEndian(shorterThanItsChunks, 12, blocks.size() - 131072, 8);
+    test::putLittleEndian(shorterThanItsChunks, 12, blocks.size() - 131072, 8);
     // One chunk that decodes to far more than the chunk size: a bomb.
     Bytes bomb = test::rzipped(Bytes(8 * 1024 * 1024, 0), {.chunkSize = 8 * 1024 * 1024});
-    putLittleEndian(bomb, 8, 131072, 4);
-    putLittleEndian(bomb, 12, 131072, 8);
+    test::putLittleEndian(bomb, 8, 131072, 4);
+    test::putLittleEndian(bomb, 12, 131072, 8);
     Bytes memPastTheEnd = blocks;
-    putLittleEndian(memPastTheEnd, 12, blocks.size(), 4);
+    test::putLittleEndian(memPastTheEnd, 12, blocks.size(), 4);
     const Bytes noMem{'R', 'A', 'S', 'T', 'A', 'T', 'E', 1,   'A', 'C', 'H', 'V', 3, 0, 0, 0,
                       1,   2,   3,   0,   0,   0,   0,   0,   'E', 'N', 'D', ' ', 0, 0, 0, 0};
     Bytes otherStateVersion = blocks;

@@ -29,9 +29,6 @@ void PrintTo(Editor editor, std::ostream* out); // for GoogleTest's names of fai
 // with the money changed.
 void editWithTovik(const std::string& path);
 
-// Where the field bytes lie in work memory, which starts at $7E0000.
-inline constexpr std::size_t kFieldsInWorkMemory = kFirstFieldAddress - 0x7E0000;
-
 // The field bytes at `offset`, in hex for a failure's message to show.
 std::string fieldsAt(const Bytes& bytes, std::size_t offset);
 std::string hexOf(const FieldBytes& fieldBytes);

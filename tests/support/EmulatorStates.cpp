@@ -12,8 +12,6 @@ namespace tovik::test {
 
 namespace {
 
-constexpr std::size_t kFieldsInWorkMemory = 0xF340;
-constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
 
 void append(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
 
@@ -32,12 +30,21 @@ void block(Bytes& state, const std::string& name, const Bytes& data)
     state.insert(state.end(), data.begin(), data.end());
 }
 
-Bytes workMemoryWith(const FieldBytes& fieldBytes, bool inPlay)
+bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text)
 {
-    Bytes workMemory = test::patternBytes(0x20000);
-    std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-    workMemory[kInUseInWorkMemory] = inPlay ? 0xAA : 0;
-    workMemory[kInUseInWorkMemory + 1] = inPlay ? 0x55 : 0;
+    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
+}
+
+} // namespace
+
+Bytes workMemoryWith(const FieldBytes& fieldBytes, bool inPlay, std::size_t size)
+{
+    Bytes workMemory = test::patternBytes(size);
+    if (workMemory.size() >= kInUseInWorkMemory + 2) {
+        std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
+        workMemory[kInUseInWorkMemory] = inPlay ? 0xAA : 0;
+        workMemory[kInUseInWorkMemory + 1] = inPlay ? 0x55 : 0;
+    }
     return workMemory;
 }
 
@@ -47,6 +54,12 @@ void appendLittleEndian(Bytes& bytes, std::uint64_t value, int size)
         bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+void putLittleEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size)
 {
     std::uint64_t value = 0;
@@ -54,13 +67,6 @@ std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size)
         value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
     return value;
 }
-
-bool startsWith(const Bytes& bytes, std::size_t at, std::string_view text)
-{
-    return at + text.size() <= bytes.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
-}
-
-} // namespace
 
 Bytes snes9xState(const FieldBytes& fieldBytes, const StateLayout& layout)
 {

@@ -12,6 +12,19 @@
 
 namespace tovik::test {
 
+// Where the game's field bytes and its in-use word lie in work memory.
+inline constexpr std::size_t kFieldsInWorkMemory = 0xF340;
+inline constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
+
+// Work memory (`size` bytes, 128 KiB unless told) of the pattern, holding
+// `fieldBytes` and, in play, the in-use mark, where there is room for them.
+Bytes workMemoryWith(const FieldBytes& fieldBytes, bool inPlay, std::size_t size = 0x20000);
+
+// Little-endian numbers of `size` bytes, as the emulators write them.
+void appendLittleEndian(Bytes& bytes, std::uint64_t value, int size = 4);
+void putLittleEndian(Bytes& bytes, std::size_t at, std::uint64_t value, int size = 4);
+std::uint64_t readLittleEndian(const Bytes& bytes, std::size_t at, int size = 4);
+
 // Snes9x: "#!s9xsnp:", a 4-digit version and a newline, then blocks of a
 // 3-letter name, ':', a 6-digit length (or "--" and 4 bytes big-endian from a
 // million up) and ':'; the game's work memory is the data of block RAM.

@@ -1,25 +1,12 @@
 #include "MednafenStates.h"
 
+#include "EmulatorStates.h"
+
 #include <algorithm>
 
 namespace tovik::test {
 
 namespace {
-
-constexpr std::size_t kFieldsInWorkMemory = 0xF340;
-constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
-
-void number(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void putNumber(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 void text(Bytes& bytes, const std::string& letters) { bytes.insert(bytes.end(), letters.begin(), letters.end()); }
 
@@ -32,9 +19,9 @@ public:
         std::copy(name.begin(), name.end(), padded.begin());
         text(m_state, std::string(padded.begin(), padded.end()));
         m_size = m_state.size();
-        number(m_state, 0);
+        appendLittleEndian(m_state, 0);
     }
-    ~Section() { putNumber(m_state, m_size, static_cast<std::uint32_t>(m_state.size() - m_size - 4)); }
+    ~Section() { putLittleEndian(m_state, m_size, static_cast<std::uint32_t>(m_state.size() - m_size - 4)); }
     Section(const Section&) = delete;
     Section& operator=(const Section&) = delete;
 
@@ -42,7 +29,7 @@ public:
     {
         m_state.push_back(static_cast<std::uint8_t>(name.size()));
         text(m_state, name);
-        number(m_state, static_cast<std::uint32_t>(data.size()));
+        appendLittleEndian(m_state, static_cast<std::uint32_t>(data.size()));
         m_state.insert(m_state.end(), data.begin(), data.end());
         return m_state.size() - data.size();
     }
@@ -51,17 +38,6 @@ private:
     Bytes& m_state;
     std::size_t m_size; // where the section's length goes
 };
-
-Bytes workMemoryWith(const FieldBytes& fieldBytes, const MednafenLayout& layout)
-{
-    Bytes workMemory = patternBytes(layout.workMemorySize);
-    if (workMemory.size() >= kInUseInWorkMemory + 2) {
-        std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-        workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
-        workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
-    }
-    return workMemory;
-}
 
 void variablesBefore(Section& section, const MednafenLayout& layout)
 {
@@ -79,13 +55,13 @@ MednafenState mednafenState(const FieldBytes& fieldBytes, const MednafenLayout& 
         text(state, "MEDNAFENSVESTATE");
     } else {
         text(state, "MDFNSVST");
-        number(state, 1765640000); // the time, 64-bit
-        number(state, 0);
+        appendLittleEndian(state, 1765640000); // the time, 64-bit
+        appendLittleEndian(state, 0);
     }
-    number(state, layout.version);
-    number(state, 0); // the length, once known
-    number(state, layout.previewWidth);
-    number(state, layout.previewHeight);
+    appendLittleEndian(state, layout.version);
+    appendLittleEndian(state, 0); // the length, once known
+    appendLittleEndian(state, layout.previewWidth);
+    appendLittleEndian(state, layout.previewHeight);
     const Bytes preview = patternBytes(std::size_t{layout.previewWidth} * layout.previewHeight * 3);
     state.insert(state.end(), preview.begin(), preview.end());
 
@@ -93,12 +69,12 @@ MednafenState mednafenState(const FieldBytes& fieldBytes, const MednafenLayout& 
         Section input(state, i == 0 ? "MDFNRINP" : "EXTRA" + std::to_string(i));
         input.variable("rinp_data", patternBytes(100 + i));
     }
-    const Bytes workMemory = workMemoryWith(fieldBytes, layout);
+    const Bytes workMemory = workMemoryWith(fieldBytes, layout.inPlay, layout.workMemorySize);
     switch (layout.module) {
     case MednafenModule::Snes: {
         Bytes bsnes{'B', 'S', 'T', '1'};
-        number(bsnes, layout.bsnesVersion);
-        number(bsnes, 0xD88C0849); // the cartridge's CRC
+        appendLittleEndian(bsnes, layout.bsnesVersion);
+        appendLittleEndian(bsnes, 0xD88C0849); // the cartridge's CRC
         bsnes.resize(bsnes.size() + 512, 0); // the description
         bsnes.insert(bsnes.end(), workMemory.begin(), workMemory.end());
         const Bytes rest = patternBytes(0x10000 + 3000); // the sound chip's memory and the rest
@@ -130,7 +106,7 @@ MednafenState mednafenState(const FieldBytes& fieldBytes, const MednafenLayout& 
         break;
     }
     }
-    putNumber(state, 20, static_cast<std::uint32_t>(state.size()) | (layout.bigEndian ? 0x80000000u : 0));
+    putLittleEndian(state, 20, static_cast<std::uint32_t>(state.size()) | (layout.bigEndian ? 0x80000000u : 0));
     return built;
 }
 

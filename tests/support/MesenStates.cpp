@@ -1,5 +1,7 @@
 #include "MesenStates.h"
 
+#include "EmulatorStates.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,26 +10,11 @@ namespace tovik::test {
 
 namespace {
 
-constexpr std::size_t kFieldsInWorkMemory = 0xF340;
-constexpr std::size_t kInUseInWorkMemory = 0xF3E5;
-
-void number(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-std::uint32_t numberAt(const Bytes& bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16)
-        | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 void entry(Bytes& body, const std::string& key, const Bytes& value)
 {
     body.insert(body.end(), key.begin(), key.end());
     body.push_back(0);
-    number(body, static_cast<std::uint32_t>(value.size()));
+    appendLittleEndian(body, static_cast<std::uint32_t>(value.size()));
     body.insert(body.end(), value.begin(), value.end());
 }
 
@@ -47,21 +34,21 @@ MesenState mesenState(const FieldBytes& fieldBytes, const MesenLayout& layout)
     MesenState state;
     Bytes& file = state.file;
     file = {'M', 'S', 'S'};
-    number(file, layout.emulatorVersion);
-    number(file, layout.version);
+    appendLittleEndian(file, layout.emulatorVersion);
+    appendLittleEndian(file, layout.version);
     if (layout.version <= 3) {
         const Bytes hash(40, '0');
         file.insert(file.end(), hash.begin(), hash.end());
     }
-    number(file, layout.console);
+    appendLittleEndian(file, layout.console);
     const Bytes screenshot = zlibCompressed(patternBytes(layout.frameBufferSize), 6);
-    number(file, static_cast<std::uint32_t>(layout.frameBufferSize));
-    number(file, 256);
-    number(file, 239);
-    number(file, 300);
-    number(file, static_cast<std::uint32_t>(screenshot.size()));
+    appendLittleEndian(file, static_cast<std::uint32_t>(layout.frameBufferSize));
+    appendLittleEndian(file, 256);
+    appendLittleEndian(file, 239);
+    appendLittleEndian(file, 300);
+    appendLittleEndian(file, static_cast<std::uint32_t>(screenshot.size()));
     file.insert(file.end(), screenshot.begin(), screenshot.end());
-    number(file, static_cast<std::uint32_t>(layout.romName.size()));
+    appendLittleEndian(file, static_cast<std::uint32_t>(layout.romName.size()));
     file.insert(file.end(), layout.romName.begin(), layout.romName.end());
     state.bodyAt = file.size();
 
@@ -72,12 +59,7 @@ MesenState mesenState(const FieldBytes& fieldBytes, const MesenLayout& layout)
     entry(body, "cpu.irqSource", patternBytes(layout.valueBeforeWorkMemory));
     entry(body, "memoryManager.masterClock", patternBytes(8));
     entry(body, "memoryManager.openBus", patternBytes(1));
-    Bytes workMemory = patternBytes(layout.workMemorySize);
-    if (workMemory.size() >= kInUseInWorkMemory + 2) {
-        std::copy(fieldBytes.begin(), fieldBytes.end(), workMemory.begin() + kFieldsInWorkMemory);
-        workMemory[kInUseInWorkMemory] = layout.inPlay ? 0xAA : 0;
-        workMemory[kInUseInWorkMemory + 1] = layout.inPlay ? 0x55 : 0;
-    }
+    const Bytes workMemory = workMemoryWith(fieldBytes, layout.inPlay, layout.workMemorySize);
     entry(body, layout.workMemoryKey, workMemory);
     state.fields = body.size() - workMemory.size() + kFieldsInWorkMemory;
     entry(body, "memoryManager.registerHandlerB.wramPosition", patternBytes(4));
@@ -89,8 +71,8 @@ MesenState mesenState(const FieldBytes& fieldBytes, const MesenLayout& layout)
     file.push_back(layout.compressed ? 1 : 0);
     if (layout.compressed) {
         const Bytes stream = zlibCompressed(body, layout.level);
-        number(file, static_cast<std::uint32_t>(body.size()));
-        number(file, static_cast<std::uint32_t>(stream.size()));
+        appendLittleEndian(file, static_cast<std::uint32_t>(body.size()));
+        appendLittleEndian(file, static_cast<std::uint32_t>(stream.size()));
         file.insert(file.end(), stream.begin(), stream.end());
     } else {
         file.insert(file.end(), body.begin(), body.end());
@@ -117,8 +99,8 @@ MesenBody mesenBodyOf(const Bytes& file, std::size_t bodyAt)
     }
     if (file.size() - bodyAt < 9)
         return read;
-    read.decodedSize = numberAt(file, bodyAt + 1);
-    read.compressedSize = numberAt(file, bodyAt + 5);
+    read.decodedSize = readLittleEndian(file, bodyAt + 1);
+    read.compressedSize = readLittleEndian(file, bodyAt + 5);
     if (read.compressedSize > file.size() - bodyAt - 9)
         return read;
     Bytes body(read.decodedSize);
