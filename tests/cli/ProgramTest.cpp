@@ -6,6 +6,8 @@
 #include "EmulatorStates.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "MednafenStates.h"
+#include "MesenStates.h"
 
 #include "RowName.h"
 
@@ -105,6 +107,10 @@ const Bytes kPlayer = tovik::test::savestateWith(kPlayerFields);
 // through gzip as Snes9x itself does.
 const Bytes kSnes9xPlayer = tovik::test::snes9xState(kPlayerFields);
 const Bytes kSnes9xGzipped = tovik::test::gzipped(kSnes9xPlayer);
+// And in the savestates of RetroArch (bsnes-mercury in RZIP), Mesen and mednafen.
+const Bytes kRetroArchPlayer = tovik::test::rzipped(tovik::test::retroArchBlocks(tovik::test::bsnesMercuryState(kPlayerFields)));
+const Bytes kMesenPlayer = tovik::test::mesenState(kPlayerFields).file;
+const Bytes kMednafenPlayer = tovik::test::gzipped(tovik::test::mednafenState(kPlayerFields).bytes);
 
 const std::string kPlayerJson =
     "{\"rupees\": 999, \"bombs\": 10, \"arrows\": 30, \"magic\": 64, \"lift\": 1, \"sword\": 2, \"shield\": 1, "
@@ -184,6 +190,10 @@ const std::map<std::string, Bytes>& startingFiles()
         {"link.000", kSnes9xPlayer},
         {"link.001", kSnes9xGzipped},
         {"broken.002", Bytes(kSnes9xGzipped.begin(), kSnes9xGzipped.begin() + std::ptrdiff_t(kSnes9xGzipped.size() / 2))},
+        {"link.state", kRetroArchPlayer},
+        {"old.state", tovik::test::rzipped(tovik::test::bsnesMercuryState(kPlayerFields, {.version = 26}))},
+        {"link_1.mss", kMesenPlayer},
+        {"link.mca", kMednafenPlayer},
     };
     return files;
 }
@@ -263,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
     Case{"not in play, --yes", {"show", "other game.zst", "--yes"}, 0, kPlayerJson, ""},
     Case{"Snes9x", {"show", "link.000"}, 0, kPlayerJson, ""},
     Case{"Snes9x through gzip", {"show", "link.001"}, 0, kPlayerJson, ""},
+    Case{"RetroArch", {"show", "link.state"}, 0, kPlayerJson, ""},
+    Case{"Mesen", {"show", "link_1.mss"}, 0, kPlayerJson, ""},
+    Case{"mednafen", {"show", "link.mca"}, 0, kPlayerJson, ""},
     Case{"several games", {"show", "zelda.srm"}, 1, "",
          "tovik: \"zelda.srm\" holds 3 saved games; pick one with --game N: " + kThreeGamesListed + ".\n"},
     Case{"a game the file lacks", {"show", "second.srm", "--game", "1"}, 1, "",
@@ -283,6 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
     Case{"damaged", {"show", "broken.002"}, 1, "",
          "tovik: \"broken.002\" is a Snes9x savestate that Tovik cannot read: its compressed data is damaged or cut "
          "short.\n"},
+    Case{"of a layout Tovik does not know", {"show", "old.state"}, 1, "",
+         "tovik: \"old.state\" is a RetroArch savestate that Tovik cannot read: it was written by a version of the "
+         "emulator whose layout Tovik does not know.\n"},
     Case{"two files", {"show", "link.zst", "zelda.srm"}, 2, "",
          "tovik: show reads one file; 2 were given. See tovik --help.\n"},
     Case{"no file", {"show"}, 2, "", "tovik: show needs a file. See tovik --help.\n"}
@@ -489,7 +505,14 @@ INSTANTIATE_TEST_SUITE_P(Files, ShowThenSet, testing::Values(
     Game{"the second of three games", kThreeGames, {"--game", "2"}, false},
     Game{"the only game", kOnlySecondGame, {}, false},
     Game{"a Snes9x savestate through gzip, written anew",
-         tovik::test::gzipped(tovik::test::withFields(kSnes9xPlayer, tovik::test::fieldBytesOf(kOddSavestate))), {}, false}
+         tovik::test::gzipped(tovik::test::withFields(kSnes9xPlayer, tovik::test::fieldBytesOf(kOddSavestate))), {}, false},
+    Game{"a RetroArch savestate in RZIP, written anew",
+         tovik::test::rzipped(tovik::test::retroArchBlocks(tovik::test::bsnesMercuryState(tovik::test::fieldBytesOf(kOddSavestate)))),
+         {}, false},
+    Game{"a Mesen savestate, written anew", tovik::test::mesenState(tovik::test::fieldBytesOf(kOddSavestate)).file, {},
+         false},
+    Game{"a mednafen savestate as it stands", tovik::test::mednafenState(tovik::test::fieldBytesOf(kOddSavestate)).bytes,
+         {}, false}
 ), rowName<Game>);
 
 } // namespace
