@@ -5,9 +5,12 @@
 // each shows. Savestates and battery saves are made in a temporary folder.
 #include "About.h"
 #include "BottleList.h"
+#include "EmulatorStates.h"
 #include "FieldTable.h"
 #include "Fixture.h"
 #include "Form1.h"
+#include "MednafenStates.h"
+#include "MesenStates.h"
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
 
@@ -134,6 +137,8 @@ private slots:
     void saveToAnErasedGameIsRefused();
     void loadOtherKindAfterOne_data();
     void loadOtherKindAfterOne();
+    void emulatorSavestateLoadsAndSaves_data();
+    void emulatorSavestateLoadsAndSaves();
 
 private:
     void backToWindow();
@@ -618,6 +623,10 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::newRow("ZSNES start cut short") << playerSavestate().left(10) << neither;
     QTest::newRow("battery save with every game erased") << toByteArray(tovik::test::batterySave({})) << neither;
     QTest::newRow("battery save size without a game") << toByteArray(tovik::test::patternBytes(8192)) << neither;
+    QTest::newRow("RetroArch, of a layout Tovik does not know")
+        << toByteArray(tovik::test::rzipped(tovik::test::bsnesMercuryState(tovik::test::playerFields(), {.version = 26})))
+        << "is a RetroArch savestate that Tovik cannot read: it was written by a version of the emulator whose layout "
+           "Tovik does not know.";
     QTest::newRow("one byte short") << playerSavestate().left(tovik::test::kLastFieldPosition - 1)
                                     << "is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a "
                                        "ZSNES savestate holds at least 65423.";
@@ -1074,6 +1083,66 @@ void Form1CommandsTest::loadOtherKindAfterOne()
         QCOMPARE(toBytes(readFile(second)),
                  withGame(withGame(before, tovik::test::firstCopyStart(2), edited), tovik::test::mirrorStart(2), edited));
     }
+}
+
+namespace {
+
+// An emulator's savestate holding a game, and what it decodes to, through the
+// tests' own codecs.
+struct EmulatorFile {
+    const char* name;
+    tovik::test::Bytes (*make)(const tovik::FieldBytes& fieldBytes);
+    tovik::test::Bytes (*decode)(const tovik::test::Bytes& file);
+};
+
+const EmulatorFile kEmulatorFiles[] = {
+    {"zelda.000", [](const tovik::FieldBytes& f) { return tovik::test::gzipped(tovik::test::snes9xState(f)); },
+     tovik::test::gunzipped},
+    {"zelda.state",
+     [](const tovik::FieldBytes& f) {
+         return tovik::test::rzipped(tovik::test::retroArchBlocks(tovik::test::bsnesMercuryState(f)));
+     },
+     tovik::test::unrzipped},
+    {"zelda_1.mss", [](const tovik::FieldBytes& f) { return tovik::test::mesenState(f).file; },
+     [](const tovik::test::Bytes& file) {
+         return tovik::test::mesenBodyOf(file, tovik::test::mesenState(tovik::FieldBytes{}).bodyAt).body;
+     }},
+    {"zelda.mca", [](const tovik::FieldBytes& f) { return tovik::test::gzipped(tovik::test::mednafenState(f).bytes); },
+     tovik::test::gunzipped},
+};
+
+} // namespace
+
+void Form1CommandsTest::emulatorSavestateLoadsAndSaves_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("Snes9x in gzip") << 0;
+    QTest::newRow("RetroArch in RZIP") << 1;
+    QTest::newRow("Mesen") << 2;
+    QTest::newRow("mednafen in gzip") << 3;
+}
+
+// The window does with an emulator's savestate what it does with a ZSNES
+// one; the file comes back in its container, changed in the edited byte alone.
+void Form1CommandsTest::emulatorSavestateLoadsAndSaves()
+{
+    QFETCH(int, format);
+    const EmulatorFile& emulator = kEmulatorFiles[format];
+    const QString path = m_folder->filePath(QString::fromUtf8(emulator.name));
+    QVERIFY(writeFile(path, toByteArray(emulator.make(tovik::test::playerFields()))));
+
+    loadThroughMenu(path);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Loaded."));
+    QCOMPARE(field("txtMoney")->text(), QStringLiteral("999"));
+    QCOMPARE(field("txtArrows")->text(), QStringLiteral("30"));
+
+    typeInto("txtArrows", QStringLiteral("45"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    tovik::FieldBytes edited = tovik::test::playerFields();
+    tovik::test::byteAt(edited, 65419) = 45;
+    QCOMPARE(emulator.decode(toBytes(readFile(path))), emulator.decode(emulator.make(edited)));
 }
 
 QTEST_MAIN(Form1CommandsTest)
