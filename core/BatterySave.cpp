@@ -8,20 +8,13 @@ namespace battery {
 
 namespace {
 
-std::uint16_t wordAt(FileView file, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(file[offset] | file[offset + 1] << 8);
-}
-
 std::uint16_t sumOfCopy(FileView file, std::size_t copy)
 {
     std::uint16_t sum = 0;
     for (std::size_t offset = 0; offset < kCopySize; offset += 2)
-        sum = static_cast<std::uint16_t>(sum + wordAt(file, copy + offset));
+        sum = static_cast<std::uint16_t>(sum + littleEndian16(file, copy + offset));
     return sum;
 }
-
-bool inUseMarked(FileView file, std::size_t copy) { return wordAt(file, copy + blockOffset(kInUseAddress)) == kInUseMark; }
 
 // The in-use word straddles two of the summed words: its low byte is the high
 // byte of one, its high byte the low byte of the next.

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "FormValues.h"
+#include "LittleEndian.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tovik {
@@ -32,6 +34,14 @@ inline constexpr std::size_t kFieldByteCount = kLastFieldAddress - kFirstFieldAd
 // in save memory and in the memory of a game in play.
 inline constexpr std::uint32_t kInUseAddress = 0x7EF3E5;
 inline constexpr std::uint16_t kInUseMark = 0x55AA;
+
+// Whether the save block at `block` in `bytes` holds the in-use mark; not
+// when the bytes end before it.
+inline bool inUseMarked(std::span<const std::uint8_t> bytes, std::size_t block)
+{
+    const std::size_t inUse = block + (kInUseAddress - kSaveBlockAddress);
+    return inUse + 2 <= bytes.size() && littleEndian16(bytes, inUse) == kInUseMark;
+}
 
 // Where an address lies in the save block, and in the field bytes.
 constexpr std::size_t blockOffset(std::uint32_t address) { return address - kSaveBlockAddress; }

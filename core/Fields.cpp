@@ -107,7 +107,7 @@ int fieldValue(const FieldBytes& fieldBytes, const NumberField& field)
     case Encoding::UnsignedByte:
         return fieldBytes[index];
     case Encoding::SignedInt16LowByteFirst:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(fieldBytes[index] | fieldBytes[index + 1] << 8));
+        return static_cast<std::int16_t>(littleEndian16(fieldBytes, index));
     }
     return 0;
 }

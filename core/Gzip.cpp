@@ -1,5 +1,7 @@
 #include "Gzip.h"
 
+#include "LittleEndian.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -42,11 +44,6 @@ std::optional<std::size_t> headerLength(std::span<const std::uint8_t> stream)
 
 int levelOf(std::uint8_t xfl) { return xfl == 2 ? 9 : xfl == 4 ? 1 : Z_DEFAULT_COMPRESSION; }
 
-void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 } // namespace
 
@@ -92,12 +89,8 @@ std::optional<Decoded> decode(std::span<const std::uint8_t> stream, std::size_t 
     // The trailer: the CRC-32 of the decoded bytes and their length modulo 2^32.
     if (used + 8 > stream.size())
         return std::nullopt;
-    const auto word = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16)
-            | static_cast<std::uint32_t>(stream[at + 3]) << 24;
-    };
     const auto crc = static_cast<std::uint32_t>(crc32(0, decoded.bytes.data(), static_cast<uInt>(decoded.bytes.size())));
-    if (word(used) != crc || word(used + 4) != static_cast<std::uint32_t>(decoded.bytes.size()))
+    if (littleEndian32(stream, used) != crc || littleEndian32(stream, used + 4) != static_cast<std::uint32_t>(decoded.bytes.size()))
         return std::nullopt;
     return decoded;
 }
@@ -116,8 +109,8 @@ std::vector<std::uint8_t> encode(std::span<const std::uint8_t> bytes, const Head
     deflate(&z, Z_FINISH);
     stream.resize(stream.size() - z.avail_out);
     deflateEnd(&z);
-    putLittleEndian32(stream, static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
-    putLittleEndian32(stream, static_cast<std::uint32_t>(bytes.size()));
+    appendLittleEndian(stream, crc32(0, bytes.data(), static_cast<uInt>(bytes.size())), 4);
+    appendLittleEndian(stream, bytes.size(), 4);
     return stream;
 }
 

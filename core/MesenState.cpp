@@ -151,10 +151,8 @@ public:
         compress2(stream.data(), &streamSize, image.bytes.data(), static_cast<uLong>(image.bytes.size()),
                   wrapping.level);
         stream.resize(streamSize);
-        const std::size_t sizes = file.size();
-        file.resize(sizes + 8);
-        putLittleEndian32(file, sizes, static_cast<std::uint32_t>(image.bytes.size()));
-        putLittleEndian32(file, sizes + 4, static_cast<std::uint32_t>(stream.size()));
+        appendLittleEndian(file, image.bytes.size(), 4);
+        appendLittleEndian(file, stream.size(), 4);
         file.insert(file.end(), stream.begin(), stream.end());
         file.insert(file.end(), wrapping.after.begin(), wrapping.after.end());
         return file;

@@ -71,12 +71,6 @@ std::vector<std::uint8_t> encodeChunk(const RzipParameters& parameters, std::spa
     return stream;
 }
 
-void appendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 class InRzip final : public Container {
 public:
     DiskWay diskWay() const override { return DiskWay::ReplaceWhole; }

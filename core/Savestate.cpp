@@ -16,23 +16,6 @@ Outcome readWholeState(const FileReader& file, std::vector<std::uint8_t>& bytes)
     return file.read(0, bytes);
 }
 
-std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8
-        | static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint64_t littleEndian64(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return littleEndian32(bytes, at) | static_cast<std::uint64_t>(littleEndian32(bytes, at + 4)) << 32;
-}
-
-void putLittleEndian32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 namespace {
 
 class Uncompressed final : public Container {
@@ -128,8 +111,7 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
     if (!found)
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
-    const std::size_t inUse = block + blockOffset(kInUseAddress);
-    return {HeldGame{GameNumber{1}, block, (image.bytes[inUse] | image.bytes[inUse + 1] << 8) == kInUseMark}};
+    return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block)}};
 }
 
 } // namespace tovik

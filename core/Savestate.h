@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FileKind.h"
+#include "LittleEndian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,10 +77,5 @@ private:
 
 // Reads a whole file of at most kLargestState bytes into `bytes`.
 Outcome readWholeState(const FileReader& file, std::vector<std::uint8_t>& bytes);
-
-// Little-endian numbers in a state or a container.
-std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at);
-std::uint64_t littleEndian64(std::span<const std::uint8_t> bytes, std::size_t at);
-void putLittleEndian32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value);
 
 } // namespace tovik

@@ -36,10 +36,7 @@ public:
 
     std::vector<HeldGame> games(const Image& image) const override
     {
-        const std::size_t inUse = blockOffset(kInUseAddress);
-        const bool inPlay = image.bytes.size() >= inUse + 2
-            && (image.bytes[inUse] | image.bytes[inUse + 1] << 8) == kInUseMark;
-        return {HeldGame{GameNumber{1}, 0, inPlay}};
+        return {HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0)}};
     }
 };
 
