@@ -28,14 +28,16 @@ protected:
     const Bytes snes9x = test::snes9xState(before, {.version = 14, .nameSize = 0});
 };
 
-// Where work memory starts in a state that the tests' support made.
+// Where work memory starts in a state that the tests' support made: in
+// blocks or alone, bsnes-mercury's or Snes9x's.
 std::size_t workMemoryIn(const Bytes& state)
 {
-    const std::string text(state.begin(), state.end());
-    const std::size_t core = text.starts_with("RASTATE") ? text.find("MEM ") + 8 : 0;
-    if (text.compare(core, 4, "BST1") == 0)
-        return core + test::kMercuryWorkMemory;
-    return test::fieldsIn(Bytes(state.begin() + static_cast<std::ptrdiff_t>(core), state.end())) + core - 0xF340;
+    const std::size_t blocks = test::retroArchCoreState(state);
+    const std::size_t start = blocks == test::kNotFound ? 0 : blocks;
+    const Bytes core(state.begin() + static_cast<std::ptrdiff_t>(start), state.end());
+    if (std::string(core.begin(), core.begin() + 4) == "BST1")
+        return start + test::kMercuryWorkMemory;
+    return start + test::fieldsIn(core) - test::kFieldsInWorkMemory;
 }
 
 TEST_F(RetroArchStates, LoadAndSaveInTheContainerTheyCameIn)
@@ -69,7 +71,7 @@ TEST_F(RetroArchStates, LoadAndSaveInTheContainerTheyCameIn)
         const Outcome saved = GameFile(path).saveGame(values, loaded);
         ASSERT_TRUE(saved.ok()) << saved;
         const Bytes written = test::readFile(path);
-        const Bytes decoded = row.rzip ? test::unrzipped(written) : written;
+        const Bytes decoded = test::retroArchDecoded(written);
         // Nothing but the field bytes changed, and the container is as it was.
         EXPECT_EQ(decoded, test::withFieldsAt(row.state, workMemoryIn(row.state), after));
         if (row.rzip) {
@@ -83,7 +85,7 @@ TEST_F(RetroArchStates, LoadAndSaveInTheContainerTheyCameIn)
         // A save without an edit leaves the state byte for byte as it was.
         ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());
         const Bytes again = test::readFile(path);
-        EXPECT_EQ(row.rzip ? test::unrzipped(again) : again, decoded);
+        EXPECT_EQ(test::retroArchDecoded(again), decoded);
     }
 }
 
