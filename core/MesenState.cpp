@@ -1,6 +1,6 @@
 #include "MesenState.h"
 
-#include <zlib.h>
+#include "Zlib.h"
 
 #include <algorithm>
 #include <any>
@@ -72,31 +72,6 @@ std::optional<std::size_t> bodyStart(std::span<const std::uint8_t> file, Damage&
     return at;
 }
 
-// The zlib level that a stream's header records; Mesen's level 1 records 0.
-int levelOf(std::span<const std::uint8_t> stream)
-{
-    constexpr int kLevels[] = {1, 5, Z_DEFAULT_COMPRESSION, 9};
-    return stream.size() < 2 ? 1 : kLevels[stream[1] >> 6];
-}
-
-// Decodes a zlib stream that must decode to `size` bytes exactly; one that
-// would decode to more stops a byte past them.
-bool inflateExactly(std::span<const std::uint8_t> stream, std::size_t size, std::vector<std::uint8_t>& bytes)
-{
-    bytes.assign(size + 1, 0);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = bytes.data();
-    z.avail_out = static_cast<uInt>(bytes.size());
-    const int status = inflate(&z, Z_FINISH);
-    bytes.resize(bytes.size() - z.avail_out);
-    inflateEnd(&z);
-    return status == Z_STREAM_END && bytes.size() == size;
-}
-
 class MesenFile final : public Container {
 public:
     DiskWay diskWay() const override { return DiskWay::ReplaceWhole; }
@@ -128,9 +103,11 @@ public:
             if (decodedSize > kLargestState)
                 return damaged(Damage::TooLarge, file.path());
             const std::span<const std::uint8_t> stream = rest.subspan(8, littleEndian32(rest, 4));
-            if (!inflateExactly(stream, decodedSize, image.bytes))
+            image.bytes.resize(decodedSize);
+            std::size_t used = 0;
+            if (!zlib::decodeExactly(stream, image.bytes, used))
                 return damaged(Damage::DoesNotDecode, file.path());
-            wrapping.level = levelOf(stream);
+            wrapping.level = zlib::levelOf(stream); // Mesen's level 1 records FLEVEL 0
             wrapping.after.assign(stream.end(), rest.end());
         }
         image.container = std::move(wrapping);
@@ -146,11 +123,7 @@ public:
             file.insert(file.end(), image.bytes.begin(), image.bytes.end());
             return file;
         }
-        uLongf streamSize = compressBound(static_cast<uLong>(image.bytes.size()));
-        std::vector<std::uint8_t> stream(streamSize);
-        compress2(stream.data(), &streamSize, image.bytes.data(), static_cast<uLong>(image.bytes.size()),
-                  wrapping.level);
-        stream.resize(streamSize);
+        const std::vector<std::uint8_t> stream = zlib::encode(image.bytes, wrapping.level);
         appendLittleEndian(file, image.bytes.size(), 4);
         appendLittleEndian(file, stream.size(), 4);
         file.insert(file.end(), stream.begin(), stream.end());

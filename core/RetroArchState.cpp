@@ -2,8 +2,8 @@
 
 #include "BsnesMercuryState.h"
 #include "Snes9xState.h"
+#include "Zlib.h"
 
-#include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -17,28 +17,17 @@ namespace {
 struct RzipParameters {
     std::uint8_t version = kRzipZlib;
     std::uint32_t chunkSize = 0;
-    int zlibLevel = Z_DEFAULT_COMPRESSION;
+    int zlibLevel = 6; // RetroArch's own
     bool zstdChecksum = false;
     bool zstdContentSize = true;
 };
-
-// The compression level that a zlib stream's header records.
-int zlibLevelOf(std::span<const std::uint8_t> stream)
-{
-    if (stream.size() < 2)
-        return Z_DEFAULT_COMPRESSION;
-    constexpr int kLevels[] = {1, 5, 6, 9}; // FLEVEL: fastest, fast, default, best
-    return kLevels[stream[1] >> 6];
-}
 
 // One chunk's stream, which must decode to exactly `out.size()` bytes.
 bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std::span<std::uint8_t> out)
 {
     if (version == kRzipZlib) {
-        uLongf written = out.size();
-        uLong read = stream.size();
-        return uncompress2(out.data(), &written, stream.data(), &read) == Z_OK && written == out.size()
-            && read == stream.size();
+        std::size_t used = 0;
+        return zlib::decodeExactly(stream, out, used) && used == stream.size();
     }
     if (ZSTD_findFrameCompressedSize(stream.data(), stream.size()) != stream.size())
         return false; // more or less than one whole frame
@@ -48,15 +37,9 @@ bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std
 
 std::vector<std::uint8_t> encodeChunk(const RzipParameters& parameters, std::span<const std::uint8_t> bytes)
 {
+    if (parameters.version == kRzipZlib)
+        return zlib::encode(bytes, parameters.zlibLevel);
     std::vector<std::uint8_t> stream;
-    if (parameters.version == kRzipZlib) {
-        uLongf size = compressBound(bytes.size());
-        stream.resize(size);
-        if (compress2(stream.data(), &size, bytes.data(), bytes.size(), parameters.zlibLevel) != Z_OK)
-            throw std::bad_alloc(); // zlib fails only for want of memory here
-        stream.resize(size);
-        return stream;
-    }
     ZSTD_CCtx* context = ZSTD_createCCtx();
     if (!context)
         throw std::bad_alloc();
@@ -147,7 +130,7 @@ private:
     static void remember(RzipParameters& parameters, std::span<const std::uint8_t> chunk)
     {
         if (parameters.version == kRzipZlib) {
-            parameters.zlibLevel = zlibLevelOf(chunk);
+            parameters.zlibLevel = zlib::levelOf(chunk);
             return;
         }
         // The frame header's descriptor, after the 4-byte magic, has the
