@@ -148,6 +148,14 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::ChangedDuringSave:
         return "Cannot save " + file + ": another program changed it during the save, so it does not hold what "
                                        "Tovik wrote.";
+    case Problem::ReplacedDuringSave:
+        return "Cannot save " + file + ": another program put another file at its name during the save, and that "
+                                       "file does not hold what Tovik wrote.";
+    case Problem::SavedNotChecked:
+        return file + " was saved, but Tovik could not read it back to check it: " + systemReason(outcome.error) + ".";
+    case Problem::SeveralNames:
+        return "Cannot save " + file + ": it has other names (hard links), and a save of a " + std::string(outcome.kind)
+            + " writes a new file, which would leave those names with the old game.";
     case Problem::CannotWrite:
         return "Cannot write " + file + ": " + systemReason(outcome.error) + ".";
     case Problem::CannotSync:
@@ -161,6 +169,8 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
 
 std::string describeConsequence(Step step, const Outcome& outcome)
 {
+    if (outcome.problem == Problem::SavedNotChecked)
+        return "Show it again to see what it holds.";
     // Another program changed the file's size: "Nothing was changed" would
     // not be true of the file, though Tovik wrote nothing.
     if (outcome.fileMayHaveChanged)

@@ -1,8 +1,10 @@
 #include "FileIo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace tovik {
@@ -22,6 +24,20 @@ ssize_t FileIo::pwrite(int fd, const void* buffer, std::size_t count, off_t offs
 int FileIo::fsync(int fd) const { return ::fsync(fd); }
 
 int FileIo::rename(const char* from, const char* to) const { return std::rename(from, to); }
+
+int FileIo::exchange(const char* from, const char* to) const
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+}
+
+int FileIo::lock(int fd) const
+{
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
 
 const FileIo& systemFileIo()
 {

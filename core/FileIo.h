@@ -18,6 +18,12 @@ public:
     virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) const;
     virtual int fsync(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    // Swaps what the two names name, in one step (renameat2 with
+    // RENAME_EXCHANGE); fails with EINVAL on file systems that cannot.
+    virtual int exchange(const char* from, const char* to) const;
+    // Waits for the exclusive advisory lock on an open file (flock), which
+    // every save of Tovik's holds from its check to its commit.
+    virtual int lock(int fd) const;
 };
 
 // The system's calls, unchanged.

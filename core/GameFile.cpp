@@ -65,27 +65,54 @@ struct OpenedFile {
     }
 };
 
-// Opens `path` with `flags` (never creating it), checks that it is a regular
-// file of a kind that Tovik edits, and reads its image. With a `lease`, takes
-// it on the file before reading.
-Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFile& opened, WriteLease* lease = nullptr)
-{
-    // O_NONBLOCK keeps a named pipe from hanging the open; it has no effect
-    // on the regular files that pass the checks below.
-    const int fd = io.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return failure(errno == EISDIR ? Problem::IsAFolder : Problem::CannotOpen, path, errno);
-    opened.descriptor.reset(fd);
+// How a save holds the file that it checks and writes.
+struct ForSave {
+    WriteLease* lease = nullptr; // taken on the file before reading, where granted
+};
 
+bool namesFile(const std::string& path, const struct stat& file)
+{
+    struct stat atPath {};
+    return ::stat(path.c_str(), &atPath) == 0 && atPath.st_dev == file.st_dev && atPath.st_ino == file.st_ino;
+}
+
+// Opens `path` with `flags` (never creating it), checks that it is a regular
+// file of a kind that Tovik edits, and reads its image. For a save, first
+// waits for the file's lock, which every save of Tovik's holds from its
+// check to its commit, so that no two of them overlap; the save that waited
+// then reads what the other one left, at the path as it is then.
+Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
+                 std::optional<ForSave> forSave = std::nullopt)
+{
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return failure(Problem::CannotOpen, path, errno);
-    if (S_ISDIR(status.st_mode))
-        return failure(Problem::IsAFolder, path);
-    if (!S_ISREG(status.st_mode))
-        return failure(Problem::NotARegularFile, path);
-    if (lease)
-        lease->take(fd);
+    for (int attempt = 0;; ++attempt) {
+        // O_NONBLOCK keeps a named pipe from hanging the open; it has no
+        // effect on the regular files that pass the checks below.
+        const int fd = io.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return failure(errno == EISDIR ? Problem::IsAFolder : Problem::CannotOpen, path, errno);
+        opened.descriptor.reset(fd);
+        if (::fstat(fd, &status) != 0)
+            return failure(Problem::CannotOpen, path, errno);
+        if (S_ISDIR(status.st_mode))
+            return failure(Problem::IsAFolder, path);
+        if (!S_ISREG(status.st_mode))
+            return failure(Problem::NotARegularFile, path);
+        if (!forSave)
+            break;
+        // File systems without locks have saves go on unserialised, as
+        // before there were locks.
+        if (io.lock(fd) != 0 && errno != ENOLCK)
+            return failure(Problem::CannotOpen, path, errno);
+        if (namesFile(path, status))
+            break;
+        // The save it waited for replaced the file: lock the new one.
+        if (attempt == 100)
+            return failure(Problem::ReplacedDuringSave, path);
+    }
+    if (forSave && forSave->lease)
+        forSave->lease->take(opened.descriptor.get());
+    const int fd = opened.descriptor.get();
     opened.device = status.st_dev;
     opened.inode = status.st_ino;
     opened.size = static_cast<std::uint64_t>(status.st_size);
@@ -150,7 +177,9 @@ bool holdsSaved(const Image& image, const Image& after, const std::vector<Stretc
 
 // Writes a save into the open file in place, puts it back on a failure,
 // and reads back what it wrote, as the disk now holds it, in case another
-// program wrote in between. Remembers in `loaded` what the file now holds.
+// program wrote in between; then checks that the path still names the file,
+// in case another program put a file of its own there. Remembers in `loaded`
+// what the file now holds.
 Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& opened, WriteLease& lease,
                      const Image& after, const std::vector<Stretch>& stretches, const FieldBytes& planned,
                      LoadedGame& loaded)
@@ -163,40 +192,49 @@ Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& open
     Outcome outcome = patcher.write(stretches, rewriteAll);
     if (!outcome.ok() && outcome.problem != Problem::CannotSync)
         patcher.putBack();
-    Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
     if (outcome.ok()) {
-        Image readBack{std::vector<std::uint8_t>(opened.image.bytes.size()), opened.image.fileOffset, {}};
-        outcome = readAll(fd, path, readBack.bytes, readBack.fileOffset, io);
-        if (outcome.ok() && !holdsSaved(readBack, after, stretches))
-            outcome = failure(Problem::ChangedDuringSave, path);
+        outcome = patcher.readBack(stretches);
         if (outcome.ok() && currentSize(fd) != opened.size)
             outcome = failure(Problem::SizeChanged, path);
+        struct stat status {};
+        if (outcome.ok() && (::fstat(fd, &status) != 0 || !namesFile(path, status)))
+            outcome = failure(Problem::ReplacedDuringSave, path);
         lease.release(); // before the close, which would end it anyway
         if (const int error = opened.descriptor.close(); outcome.ok() && error != 0)
             outcome = failure(Problem::CannotWrite, path, error);
-        onFile = after; // what this save wrote: a later save asks before going over anything else
     }
-    outcome.fileMayHaveChanged = !outcome.ok()
+    if (outcome.ok()) {
+        // What this save wrote: a later save asks before going over anything else.
+        remember(loaded, opened, opened.device, opened.inode, after, planned, false);
+        return outcome;
+    }
+    const Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
+    outcome.fileMayHaveChanged = outcome.problem != Problem::ReplacedDuringSave
         && fileMayHaveChanged(outcome.problem, onFile.bytes != opened.image.bytes, patcher.unsynced(), patcher.wroteAny());
-    if (patcher.wroteAny() || outcome.ok())
+    if (patcher.wroteAny())
         remember(loaded, opened, opened.device, opened.inode, onFile, planned, patcher.unsynced());
     return outcome;
 }
 
-// Encodes the file anew and replaces it, then reads the new file back as a
-// load would. Remembers in `loaded` what the file now holds.
+// Encodes the file anew and replaces the open file with it, then reads the
+// new file back as a load would. Remembers in `loaded` what the file now holds.
 Outcome replaceFile(const std::string& path, const FileIo& io, const OpenedFile& opened, const Image& after,
                     const std::vector<Stretch>& stretches, const FieldBytes& planned, LoadedGame& loaded)
 {
-    const Replacement replacement = replaceWhole(path, opened.kind->encode(after), io);
+    const Replacement replacement = replaceWhole(path, opened.kind->encode(after), io, opened.descriptor.get());
     Outcome outcome = replacement.outcome;
+    if (outcome.problem == Problem::SeveralNames)
+        outcome.kind = opened.kind->name();
     if (replacement.replaced) {
-        OpenedFile reread;
-        const bool asSaved = outcome.ok() && openFile(path, O_RDONLY, io, reread).ok()
-            && reread.device == replacement.device && reread.inode == replacement.inode && reread.kind == opened.kind
-            && holdsSaved(reread.image, after, stretches);
-        if (outcome.ok() && !asSaved)
-            outcome = failure(Problem::ChangedDuringSave, path);
+        if (outcome.ok()) {
+            OpenedFile reread;
+            const Outcome readBack = openFile(path, O_RDONLY, io, reread);
+            if (readBack.problem == Problem::CannotOpen || readBack.problem == Problem::CannotRead)
+                outcome = failure(Problem::SavedNotChecked, path, readBack.error);
+            else if (!readBack.ok() || reread.device != replacement.device || reread.inode != replacement.inode
+                     || reread.kind != opened.kind || !holdsSaved(reread.image, after, stretches))
+                outcome = failure(Problem::ChangedDuringSave, path);
+        }
         remember(loaded, opened, replacement.device, replacement.inode, after, planned, !outcome.ok());
     }
     outcome.fileMayHaveChanged = !outcome.ok() && fileMayHaveChanged(outcome.problem, replacement.replaced, false, false);
@@ -242,8 +280,9 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     const bool inPlace = !loaded.kind || loaded.kind->diskWay() == DiskWay::PatchInPlace;
     WriteLease lease;
     OpenedFile opened;
-    if (Outcome outcome = openFile(m_path, inPlace ? O_RDWR : O_RDONLY, m_io, opened, inPlace ? &lease : nullptr);
-        !outcome.ok())
+    // Open for writing whatever the kind, so that a file its user may not
+    // write is refused alike, before anything is written.
+    if (Outcome outcome = openFile(m_path, O_RDWR, m_io, opened, ForSave{inPlace ? &lease : nullptr}); !outcome.ok())
         return outcome;
 
     // What the load saw. Another file at the path (saved through a temporary

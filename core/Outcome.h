@@ -28,6 +28,9 @@ enum class Problem {
     ChangedSinceLoaded, // save only: the game's values in the file differ from the loaded ones; see otherChanges
     SizeChanged,        // another program changed the file's size while it was read or saved
     ChangedDuringSave,  // another program changed the saved bytes between the save's writes and its check
+    ReplacedDuringSave, // another program put another file at the path during the save, which does not hold it
+    SavedNotChecked,    // error: the save went through, but reading it back failed for the system's reason
+    SeveralNames,       // the file has other names (hard links), which a new file would leave naming the old one
     CannotWrite,        // error: the system's reason
     CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
     ValueOutOfRange,    // field: the value that cannot be saved; nothing was written

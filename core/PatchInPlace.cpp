@@ -50,13 +50,7 @@ Outcome readAll(int fd, const std::string& path, std::span<std::uint8_t> bytes, 
 
 Patcher::Patcher(int fd, const std::string& path, const Image& before, const std::vector<std::uint8_t>& after,
                  std::uint64_t fileSize, const FileIo& io)
-    : m_fd(fd)
-    , m_path(path)
-    , m_before(before)
-    , m_after(after)
-    , m_fileSize(fileSize)
-    , m_io(io)
-    , m_onFile(before.bytes)
+    : m_fd(fd), m_path(path), m_before(before), m_after(after), m_fileSize(fileSize), m_io(io)
 {
 }
 
@@ -65,31 +59,33 @@ bool Patcher::sizeUnchanged() const { return currentSize(m_fd) == m_fileSize; }
 Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
 {
     for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
-        const std::size_t writtenBefore = m_written.size();
-        const std::size_t end = stretches[stretch].first + stretches[stretch].size;
-        for (std::size_t i = stretches[stretch].first; i < end;) {
-            // The next run of bytes to write.
-            const auto differs = [&](std::size_t at) { return rewriteAll || m_after[at] != m_before.bytes[at]; };
-            if (!differs(i)) {
-                ++i;
-                continue;
-            }
-            std::size_t last = i;
-            while (last + 1 < end && differs(last + 1))
-                ++last;
+        // The span from the first byte that changes to the last.
+        std::size_t first = stretches[stretch].first;
+        std::size_t end = first + stretches[stretch].size;
+        if (!rewriteAll) {
+            const auto differs = [&](std::size_t at) { return m_after[at] != m_before.bytes[at]; };
+            while (first < end && !differs(first))
+                ++first;
+            while (end > first && !differs(end - 1))
+                --end;
+        }
+        if (first == end)
+            continue;
+        // One write, unless the system writes less: then the rest, each
+        // time into a file of the size it had.
+        for (std::size_t at = first; at < end;) {
             if (!sizeUnchanged())
                 return failure(Problem::SizeChanged, m_path);
-            const std::span<const std::uint8_t> run(m_after.data() + i, last + 1 - i);
-            const WriteOutcome outcome = writeAll(m_fd, run, fileOffsetOf(i), m_io);
-            if (outcome.done > 0) {
-                m_written.push_back({{i, outcome.done}, stretch});
-                std::copy_n(run.begin(), outcome.done, m_onFile.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-            if (outcome.error != 0)
-                return failure(Problem::CannotWrite, m_path, outcome.error);
-            i = last + 1;
+            const ssize_t count = m_io.pwrite(m_fd, m_after.data() + at, end - at, static_cast<off_t>(fileOffsetOf(at)));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return failure(Problem::CannotWrite, m_path, count < 0 ? errno : EIO);
+            m_written.push_back({{at, static_cast<std::size_t>(count)}, stretch, &m_after});
+            m_saveWrites = m_written.size();
+            at += static_cast<std::size_t>(count);
         }
-        if (m_written.size() > writtenBefore && m_io.fsync(m_fd) != 0) {
+        if (m_io.fsync(m_fd) != 0) {
             m_unsynced = true;
             return failure(Problem::CannotSync, m_path, errno);
         }
@@ -101,9 +97,32 @@ Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
     return {};
 }
 
+Outcome Patcher::readBack(std::span<const Stretch> stretches) const
+{
+    std::vector<std::uint8_t> onDisk;
+    for (const Stretch& stretch : stretches) {
+        onDisk.resize(stretch.size);
+        if (Outcome read = readAll(m_fd, m_path, onDisk, fileOffsetOf(stretch.first), m_io); !read.ok())
+            return read;
+        if (!std::equal(onDisk.begin(), onDisk.end(), m_after.begin() + static_cast<std::ptrdiff_t>(stretch.first)))
+            return failure(Problem::ChangedDuringSave, m_path);
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> Patcher::onFile() const
+{
+    std::vector<std::uint8_t> bytes = m_before.bytes;
+    for (const Written& written : m_written) {
+        const auto from = written.source->begin() + static_cast<std::ptrdiff_t>(written.bytes.first);
+        std::copy_n(from, written.bytes.size, bytes.begin() + static_cast<std::ptrdiff_t>(written.bytes.first));
+    }
+    return bytes;
+}
+
 void Patcher::putBack()
 {
-    std::size_t end = m_written.size();
+    std::size_t end = m_saveWrites;
     while (end > 0) {
         const std::size_t stretch = m_written[end - 1].stretch;
         std::size_t first = end;
@@ -118,7 +137,8 @@ void Patcher::putBack()
                 continue;
             const std::span<const std::uint8_t> original(m_before.bytes.data() + bytes.first, bytes.size);
             const WriteOutcome outcome = writeAll(m_fd, original, fileOffsetOf(bytes.first), m_io);
-            std::copy_n(original.begin(), outcome.done, m_onFile.begin() + static_cast<std::ptrdiff_t>(bytes.first));
+            if (outcome.done > 0)
+                m_written.push_back({{bytes.first, outcome.done}, stretch, &m_before.bytes});
         }
         if (m_io.fsync(m_fd) != 0)
             m_unsynced = true;

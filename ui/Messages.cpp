@@ -112,6 +112,17 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("Cannot save %1: another program changed it during the save, so it does not hold what "
                            "Tovik wrote.")
             .arg(file);
+    case Problem::ReplacedDuringSave:
+        return QObject::tr("Cannot save %1: another program put another file at its name during the save, and that "
+                           "file does not hold what Tovik wrote.")
+            .arg(file);
+    case Problem::SavedNotChecked:
+        return QObject::tr("%1 was saved, but Tovik could not read it back to check it: %2.")
+            .arg(file, systemReason(result.error));
+    case Problem::SeveralNames:
+        return QObject::tr("Cannot save %1: it has other names (hard links), and a save of a %2 writes a new file, "
+                           "which would leave those names with the old game.")
+            .arg(file, kindName(result.kind));
     case Problem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
     case Problem::CannotSync:
@@ -272,6 +283,9 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
 
 QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field)
 {
+    if (result.problem == tovik::Problem::SavedNotChecked)
+        return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field)
+            + QStringLiteral("\n\n") + QObject::tr("Load it again to see what it holds.");
     const QString action =
         command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
     // Another program changed the file's size: "Nothing was changed" would

@@ -453,7 +453,7 @@ TEST_F(BatterySaves, AFailedWriteIsPutBackAndAFailedSyncIsWrittenAgain)
     values.txtMoney = "5";
 
     test::FakeFileIo io;
-    io.failWrite = {3, ENOSPC}; // the mirror's money and checksum are written, the first copy's are not
+    io.failWrite = {2, ENOSPC}; // the mirror's span from money to checksum is written, the first copy's is not
     Outcome result = GameFile(path, io).saveGame(values, loaded);
     EXPECT_EQ(result.problem, Problem::CannotWrite) << result;
     EXPECT_FALSE(result.fileMayHaveChanged);

@@ -186,7 +186,7 @@ class WriteFaults : public FileFaults {
 protected:
 
     // A savestate whose field bytes are all 0, loaded, then edited so that
-    // a save writes three stretches: the money, the cape and the arrows.
+    // a save writes the span from the cape through the money to the arrows.
     FormValues loadAndEditThreeStretches(LoadedGame& loaded)
     {
         test::writeFile(path, test::savestateWith(FieldBytes{}));
@@ -222,6 +222,7 @@ TEST_F(WriteFaults, FailedWriteIsReportedAndOnlyWhatWasWrittenIsPutBack)
         const FormValues edited = values;
         const LoadedGame loadedBefore = loaded;
 
+        io.oneByteAtATime = true;
         io.failWrite = {failAt + 1, ENOSPC};
         const Outcome result = GameFile(path, io).saveGame(values, loaded);
         EXPECT_EQ(result.problem, Problem::CannotWrite);
@@ -230,8 +231,8 @@ TEST_F(WriteFaults, FailedWriteIsReportedAndOnlyWhatWasWrittenIsPutBack)
         EXPECT_EQ(test::readFile(path), test::savestateWith(FieldBytes{}));
         EXPECT_EQ(values, edited);
         EXPECT_EQ(loaded, loadedBefore);
-        // The writes before the failure, the failed one, and one to put back
-        // each earlier write; a sync only when something was written.
+        // The bytes written before the failure, the failed write, and one
+        // write to put back each byte; a sync only when something was written.
         EXPECT_EQ(io.writes, 2 * failAt + 1);
         EXPECT_EQ(io.syncs, failAt > 0 ? 1 : 0);
     }
@@ -242,13 +243,13 @@ TEST_F(WriteFaults, WriteThatStopsHalfwayPutsBackOnlyTheByteItWrote)
     LoadedGame loaded;
     FormValues values = loadAndEditThreeStretches(loaded);
     io.oneByteAtATime = true;
-    io.failWrite = {2, ENOSPC}; // the money's first byte is written, its second is not
+    io.failWrite = {2, ENOSPC}; // the span's first byte, the cape's, is written, its second is not
     const Outcome result = GameFile(path, io).saveGame(values, loaded);
     EXPECT_EQ(result.problem, Problem::CannotWrite);
     EXPECT_FALSE(result.fileMayHaveChanged);
     EXPECT_EQ(test::readFile(path), test::savestateWith(FieldBytes{}));
     EXPECT_EQ(io.writes, 3);
-    EXPECT_EQ(io.bytesWritten, 2u); // the money's low byte, then the old one back
+    EXPECT_EQ(io.bytesWritten, 2u); // the cape's byte, then the old one back
 }
 
 TEST_F(WriteFaults, UndoThatFailsSaysTheFileMayHaveChangedAndTheNextSaveFinishesTheJob)
@@ -256,7 +257,8 @@ TEST_F(WriteFaults, UndoThatFailsSaysTheFileMayHaveChangedAndTheNextSaveFinishes
     LoadedGame loaded;
     FormValues values = loadAndEditThreeStretches(loaded);
     const FormValues edited = values;
-    io.failWrite = {2, ENOSPC, true}; // the money is written; nothing after it is
+    io.oneByteAtATime = true;
+    io.failWrite = {2, ENOSPC, true}; // the cape is written; nothing after it is
     const Outcome result = GameFile(path, io).saveGame(values, loaded);
     EXPECT_EQ(result.problem, Problem::CannotWrite);
     EXPECT_TRUE(result.fileMayHaveChanged);

@@ -302,8 +302,9 @@ protected:
         // changes back until the save is done.
         m_otherProgramsFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(m_otherProgramsFile, 0);
-        values.chkBow = true; // three stretches to write: bow, money, arrows
+        values.chkBow = true; // a span to write from the bow through the money to the arrows
         values.txtArrows = "40";
+        io.oneByteAtATime = true; // a byte a write, for the other program to act between them
     }
 
     void TearDown() override { ::close(m_otherProgramsFile); }
@@ -342,7 +343,7 @@ TEST_F(SizeChanges, TruncatedBetweenWritesIsNotExtendedAndIsPutBack)
 {
     const off_t cut = static_cast<off_t>(test::fileOffset(65380)); // after the bow, before the money
     const Outcome result = saveWhileResizing(test::FileCall::Write, 1, cut);
-    EXPECT_EQ(io.writes, 2); // the bow, then the bow put back
+    EXPECT_EQ(io.writes, 2); // the bow, then the bow put back, before the rest of the span
     EXPECT_TRUE(result.fileMayHaveChanged); // not by Tovik, but by the other program
     EXPECT_EQ(test::readFile(path), Bytes(original.begin(), original.begin() + cut));
 }

@@ -5,10 +5,14 @@
 #include "FakeFileIo.h"
 #include "GameFiles.h"
 #include "ReplaceWhole.h"
+#include "FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -118,6 +122,114 @@ TEST_F(ReplaceWhole, AFolderThatDoesNotSyncIsReported)
     EXPECT_EQ(replacement.outcome.problem, Problem::CannotSync);
     EXPECT_TRUE(replacement.outcome.fileMayHaveChanged);
     EXPECT_TRUE(replacement.replaced);
+    EXPECT_EQ(test::readFile(path), after);
+}
+
+// An access list as the system keeps it: version 2, then entries of a tag,
+// permissions and an id, in the order of their tags.
+Bytes accessList()
+{
+    Bytes list{2, 0, 0, 0};
+    const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        for (int shift = 0; shift < 16; shift += 8)
+            list.push_back(static_cast<std::uint8_t>(tag >> shift));
+        for (int shift = 0; shift < 16; shift += 8)
+            list.push_back(static_cast<std::uint8_t>(permissions >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            list.push_back(static_cast<std::uint8_t>(id >> shift));
+    };
+    entry(0x01, 6, 0xFFFFFFFF); // the owner: rw
+    entry(0x02, 4, 4242);       // user 4242: r
+    entry(0x04, 4, 0xFFFFFFFF); // the group: r
+    entry(0x10, 4, 0xFFFFFFFF); // the mask: r
+    entry(0x20, 0, 0xFFFFFFFF); // others: nothing
+    return list;
+}
+
+Bytes attribute(const std::string& path, const char* name)
+{
+    Bytes value(256);
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+}
+
+TEST_F(ReplaceWhole, KeepsTheSetGroupIdBitTheAttributesAndTheAccessList)
+{
+    test::writeFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    const std::string note = "a note of the player's";
+    if (::setxattr(path.c_str(), "user.note", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    const Bytes list = accessList();
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+    struct stat old {};
+    ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+    const Replacement replacement = replaceWhole(path, after, systemFileIo());
+    ASSERT_TRUE(replacement.outcome.ok()) << replacement.outcome;
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+    EXPECT_EQ(now.st_mode & S_ISGID, S_ISGID);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+    EXPECT_EQ(attribute(path, "user.note"), Bytes(note.begin(), note.end()));
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), list);
+}
+
+// A new file would leave the other names with the old game.
+TEST_F(ReplaceWhole, AFileWithOtherNamesIsRefused)
+{
+    test::writeFile(path, before);
+    const std::string otherName = folder.file("backup.gz");
+    ASSERT_EQ(::link(path.c_str(), otherName.c_str()), 0);
+    test::FakeFileIo io;
+    const Replacement replacement = replaceWhole(path, after, io);
+    EXPECT_EQ(replacement.outcome.problem, Problem::SeveralNames);
+    EXPECT_FALSE(replacement.replaced);
+    EXPECT_EQ(io.writes, 0);
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"backup.gz", "state.gz"}));
+}
+
+// Another program renames a file of its own over the path while the new
+// file is written; where names cannot be exchanged, the check just before
+// the rename sees it.
+TEST_F(ReplaceWhole, AnotherFileAtThePathIsLeftAsItIs)
+{
+    for (const bool exchanges : {true, false}) {
+        SCOPED_TRACE(exchanges ? "names exchanged" : "renamed");
+        test::writeFile(path, before);
+        const FileDescriptor checked(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const Bytes others = test::patternBytes(321);
+        test::FakeFileIo io;
+        io.noExchange = !exchanges;
+        io.afterCall = [&](test::FileCall call, int) {
+            if (call == test::FileCall::Sync) {
+                test::writeFile(folder.file("others"), others);
+                ASSERT_EQ(::rename(folder.file("others").c_str(), path.c_str()), 0);
+            }
+        };
+        const Replacement replacement = replaceWhole(path, after, io, checked.get());
+        EXPECT_EQ(replacement.outcome.problem, Problem::ReplacedDuringSave);
+        EXPECT_FALSE(replacement.replaced);
+        EXPECT_EQ(test::readFile(path), others);
+        EXPECT_EQ(names(), std::vector<std::string>{"state.gz"});
+    }
+}
+
+// A folder that may be written but not read cannot be opened to be synced:
+// its file system is synced instead, and the save is whole.
+TEST_F(ReplaceWhole, AFolderThatCannotBeReadIsSyncedThroughItsFileSystem)
+{
+    test::writeFile(path, before);
+    const FileDescriptor checked(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    test::FakeFileIo io;
+    io.failOpen = {2, EACCES}; // the new file is the first open, the folder the second
+    const Replacement replacement = replaceWhole(path, after, io, checked.get());
+    EXPECT_TRUE(replacement.outcome.ok()) << replacement.outcome;
     EXPECT_EQ(test::readFile(path), after);
 }
 

@@ -1,5 +1,7 @@
 #include "FakeFileIo.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 namespace tovik::test {
@@ -8,6 +10,10 @@ int FakeFileIo::open(const char* path, int flags, mode_t mode) const
 {
     if (failOpen.failsAt(++opens)) {
         errno = failOpen.error;
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY && !deniesWriting.empty() && deniesWriting == path) {
+        errno = EACCES;
         return -1;
     }
     const int fd = FileIo::open(path, flags, mode);
@@ -58,6 +64,32 @@ int FakeFileIo::rename(const char* from, const char* to) const
     }
     const int result = FileIo::rename(from, to);
     after(FileCall::Rename, -1);
+    return result;
+}
+
+int FakeFileIo::exchange(const char* from, const char* to) const
+{
+    if (noExchange) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (failRename.failsAt(++renames)) {
+        errno = failRename.error;
+        return -1;
+    }
+    const int result = FileIo::exchange(from, to);
+    after(FileCall::Rename, -1);
+    return result;
+}
+
+int FakeFileIo::lock(int fd) const
+{
+    if (failLock.failsAt(++locks)) {
+        errno = failLock.error;
+        return -1;
+    }
+    const int result = FileIo::lock(fd);
+    after(FileCall::Lock, fd);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace tovik::test {
 
@@ -16,7 +17,8 @@ enum class FileCall {
     Read,
     Write,
     Sync,
-    Rename,
+    Rename, // the commit of a replacement: a rename or an exchange
+    Lock,
 };
 
 class FakeFileIo final : public FileIo {
@@ -34,7 +36,12 @@ public:
     Failure failRead;
     Failure failWrite;
     Failure failSync;
-    Failure failRename;
+    Failure failRename; // a rename or an exchange
+    Failure failLock;
+    bool noExchange = false; // exchanges fail with EINVAL, as on file systems without them
+    // The system's answer to an open for writing of a file its user may not
+    // write, whoever runs the test: EACCES for this path.
+    std::string deniesWriting;
     bool oneByteAtATime = false; // each write writes one byte at most
     bool skipSync = false;       // a sync does nothing and succeeds: for fuzzing, where speed matters
     // What another program does after each call that did not fail.
@@ -45,7 +52,8 @@ public:
     mutable int reads = 0;
     mutable int writes = 0;
     mutable int syncs = 0;
-    mutable int renames = 0;
+    mutable int renames = 0; // renames and exchanges
+    mutable int locks = 0;
     mutable std::size_t bytesWritten = 0;
 
     int open(const char* path, int flags, mode_t mode = 0) const override;
@@ -53,6 +61,8 @@ public:
     ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) const override;
     int fsync(int fd) const override;
     int rename(const char* from, const char* to) const override;
+    int exchange(const char* from, const char* to) const override;
+    int lock(int fd) const override;
 
 private:
     void after(FileCall call, int fd) const
