@@ -170,7 +170,7 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
 std::string describeConsequence(Step step, const Outcome& outcome)
 {
     if (outcome.problem == Problem::SavedNotChecked)
-        return "Show it again to see what it holds.";
+        return "Read it again to see what it holds.";
     // Another program changed the file's size: "Nothing was changed" would
     // not be true of the file, though Tovik wrote nothing.
     if (outcome.fileMayHaveChanged)

@@ -108,10 +108,11 @@ public:
         return held;
     }
 
-    Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const override
+    Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const override
     {
         const FileBytes after = battery::withFieldBytes(viewOf(image), game.number.value - 1, fieldBytes);
-        return Image{{after.begin(), after.end()}, image.fileOffset, {}};
+        std::copy(after.begin(), after.end(), image.bytes.begin());
+        return image;
     }
 
     // The copy that the game does not use first, so that the one it uses

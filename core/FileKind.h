@@ -88,8 +88,9 @@ public:
     virtual std::vector<HeldGame> games(const Image& image) const = 0;
 
     // `image` after saving `fieldBytes` into `game`, with whatever else the
-    // kind must keep right; by default, the field bytes alone.
-    virtual Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const;
+    // kind must keep right; by default, the field bytes alone. It takes the
+    // image to change it where it is: an image may be megabytes.
+    virtual Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const;
 
     // The stretches of the image that a save of `game` owns, in the order it
     // writes them: each reaches the disk before the next is touched. By

@@ -58,12 +58,11 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text)
 
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
 
-Image FileKind::withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const
+Image FileKind::withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const
 {
-    Image after = image;
     std::copy(fieldBytes.begin(), fieldBytes.end(),
-              after.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
-    return after;
+              image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
+    return image;
 }
 
 std::vector<Stretch> FileKind::savedStretches(const Image&, const HeldGame& game) const

@@ -181,19 +181,19 @@ bool holdsSaved(const Image& image, const Image& after, const std::vector<Stretc
 // in case another program put a file of its own there. Remembers in `loaded`
 // what the file now holds.
 Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& opened, WriteLease& lease,
-                     const Image& after, const std::vector<Stretch>& stretches, const FieldBytes& planned,
-                     LoadedGame& loaded)
+                     const std::vector<std::uint8_t>& before, const Image& after, const std::vector<Stretch>& stretches,
+                     const FieldBytes& planned, LoadedGame& loaded)
 {
     // After a failed sync the bytes may never have reached the disk, though
     // the file reads back as written: write them all again.
     const bool rewriteAll = loaded.unsynced && opened.device == loaded.device && opened.inode == loaded.inode;
     const int fd = opened.descriptor.get();
-    Patcher patcher(fd, path, opened.image, after.bytes, opened.size, io);
-    Outcome outcome = patcher.write(stretches, rewriteAll);
+    Patcher patcher(fd, path, after.fileOffset, stretches, before, after.bytes, opened.size, io);
+    Outcome outcome = patcher.write(rewriteAll);
     if (!outcome.ok() && outcome.problem != Problem::CannotSync)
         patcher.putBack();
     if (outcome.ok()) {
-        outcome = patcher.readBack(stretches);
+        outcome = patcher.readBack();
         if (outcome.ok() && currentSize(fd) != opened.size)
             outcome = failure(Problem::SizeChanged, path);
         struct stat status {};
@@ -208,11 +208,11 @@ Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& open
         remember(loaded, opened, opened.device, opened.inode, after, planned, false);
         return outcome;
     }
-    const Image onFile{patcher.onFile(), opened.image.fileOffset, {}};
     outcome.fileMayHaveChanged = outcome.problem != Problem::ReplacedDuringSave
-        && fileMayHaveChanged(outcome.problem, onFile.bytes != opened.image.bytes, patcher.unsynced(), patcher.wroteAny());
+        && fileMayHaveChanged(outcome.problem, patcher.leftChanges(), patcher.unsynced(), patcher.wroteAny());
     if (patcher.wroteAny())
-        remember(loaded, opened, opened.device, opened.inode, onFile, planned, patcher.unsynced());
+        remember(loaded, opened, opened.device, opened.inode, Image{patcher.onFile(), after.fileOffset, {}}, planned,
+                 patcher.unsynced());
     return outcome;
 }
 
@@ -309,10 +309,14 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     if (changed && ifChanged == IfChangedSinceLoaded::Refuse)
         return changedSinceLoaded(m_path, loaded, fileValues);
 
-    const Image after = opened.kind->withFieldBytes(opened.image, *game, plan.fieldBytes);
+    // The image is changed where it is; a save in place keeps what its
+    // stretches held, to write only what changes and to put it back.
     const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
-    const Outcome outcome = inPlace ? writeInPlace(m_path, m_io, opened, lease, after, stretches, plan.fieldBytes, loaded)
-                                    : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);
+    const std::vector<std::uint8_t> before = inPlace ? bytesOf(opened.image.bytes, stretches) : std::vector<std::uint8_t>{};
+    const Image after = opened.kind->withFieldBytes(std::move(opened.image), *game, plan.fieldBytes);
+    const Outcome outcome = inPlace
+        ? writeInPlace(m_path, m_io, opened, lease, before, after, stretches, plan.fieldBytes, loaded)
+        : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);
     if (!outcome.ok())
         return outcome;
     loaded.shown = plan.heldValues;

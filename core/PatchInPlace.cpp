@@ -48,22 +48,45 @@ Outcome readAll(int fd, const std::string& path, std::span<std::uint8_t> bytes, 
     return {};
 }
 
-Patcher::Patcher(int fd, const std::string& path, const Image& before, const std::vector<std::uint8_t>& after,
-                 std::uint64_t fileSize, const FileIo& io)
-    : m_fd(fd), m_path(path), m_before(before), m_after(after), m_fileSize(fileSize), m_io(io)
+std::vector<std::uint8_t> bytesOf(const std::vector<std::uint8_t>& image, std::span<const Stretch> stretches)
 {
+    std::vector<std::uint8_t> bytes;
+    for (const Stretch& stretch : stretches) {
+        const auto first = image.begin() + static_cast<std::ptrdiff_t>(stretch.first);
+        bytes.insert(bytes.end(), first, first + static_cast<std::ptrdiff_t>(stretch.size));
+    }
+    return bytes;
+}
+
+Patcher::Patcher(int fd, const std::string& path, std::uint64_t fileOffset, std::span<const Stretch> stretches,
+                 const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                 std::uint64_t fileSize, const FileIo& io)
+    : m_fd(fd)
+    , m_path(path)
+    , m_fileOffset(fileOffset)
+    , m_stretches(stretches)
+    , m_before(before)
+    , m_after(after)
+    , m_fileSize(fileSize)
+    , m_io(io)
+{
+    std::size_t at = 0;
+    for (const Stretch& stretch : stretches) {
+        m_beforeAt.push_back(at);
+        at += stretch.size;
+    }
 }
 
 bool Patcher::sizeUnchanged() const { return currentSize(m_fd) == m_fileSize; }
 
-Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
+Outcome Patcher::write(bool rewriteAll)
 {
-    for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+    for (std::size_t stretch = 0; stretch < m_stretches.size(); ++stretch) {
         // The span from the first byte that changes to the last.
-        std::size_t first = stretches[stretch].first;
-        std::size_t end = first + stretches[stretch].size;
+        std::size_t first = m_stretches[stretch].first;
+        std::size_t end = first + m_stretches[stretch].size;
         if (!rewriteAll) {
-            const auto differs = [&](std::size_t at) { return m_after[at] != m_before.bytes[at]; };
+            const auto differs = [&](std::size_t at) { return m_after[at] != *before(stretch, at); };
             while (first < end && !differs(first))
                 ++first;
             while (end > first && !differs(end - 1))
@@ -81,7 +104,7 @@ Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
                 continue;
             if (count <= 0)
                 return failure(Problem::CannotWrite, m_path, count < 0 ? errno : EIO);
-            m_written.push_back({{at, static_cast<std::size_t>(count)}, stretch, &m_after});
+            m_written.push_back({{at, static_cast<std::size_t>(count)}, stretch, false});
             m_saveWrites = m_written.size();
             at += static_cast<std::size_t>(count);
         }
@@ -97,10 +120,10 @@ Outcome Patcher::write(std::span<const Stretch> stretches, bool rewriteAll)
     return {};
 }
 
-Outcome Patcher::readBack(std::span<const Stretch> stretches) const
+Outcome Patcher::readBack() const
 {
     std::vector<std::uint8_t> onDisk;
-    for (const Stretch& stretch : stretches) {
+    for (const Stretch& stretch : m_stretches) {
         onDisk.resize(stretch.size);
         if (Outcome read = readAll(m_fd, m_path, onDisk, fileOffsetOf(stretch.first), m_io); !read.ok())
             return read;
@@ -110,14 +133,34 @@ Outcome Patcher::readBack(std::span<const Stretch> stretches) const
     return {};
 }
 
+std::vector<std::uint8_t> Patcher::withWrites(std::vector<std::uint8_t> image) const
+{
+    for (const Written& written : m_written) {
+        const std::uint8_t* from = written.putBack ? before(written.stretch, written.bytes.first)
+                                                   : m_after.data() + written.bytes.first;
+        std::copy_n(from, written.bytes.size, image.begin() + static_cast<std::ptrdiff_t>(written.bytes.first));
+    }
+    return image;
+}
+
 std::vector<std::uint8_t> Patcher::onFile() const
 {
-    std::vector<std::uint8_t> bytes = m_before.bytes;
-    for (const Written& written : m_written) {
-        const auto from = written.source->begin() + static_cast<std::ptrdiff_t>(written.bytes.first);
-        std::copy_n(from, written.bytes.size, bytes.begin() + static_cast<std::ptrdiff_t>(written.bytes.first));
+    std::vector<std::uint8_t> image = m_after;
+    for (std::size_t stretch = 0; stretch < m_stretches.size(); ++stretch)
+        std::copy_n(before(stretch, m_stretches[stretch].first), m_stretches[stretch].size,
+                    image.begin() + static_cast<std::ptrdiff_t>(m_stretches[stretch].first));
+    return withWrites(std::move(image));
+}
+
+bool Patcher::leftChanges() const
+{
+    const std::vector<std::uint8_t> image = onFile();
+    for (std::size_t stretch = 0; stretch < m_stretches.size(); ++stretch) {
+        const auto first = image.begin() + static_cast<std::ptrdiff_t>(m_stretches[stretch].first);
+        if (!std::equal(first, first + static_cast<std::ptrdiff_t>(m_stretches[stretch].size), before(stretch, m_stretches[stretch].first)))
+            return true;
     }
-    return bytes;
+    return false;
 }
 
 void Patcher::putBack()
@@ -135,10 +178,10 @@ void Patcher::putBack()
             const std::optional<std::uint64_t> size = currentSize(m_fd);
             if (!size || fileOffsetOf(bytes.first) + bytes.size > *size)
                 continue;
-            const std::span<const std::uint8_t> original(m_before.bytes.data() + bytes.first, bytes.size);
+            const std::span<const std::uint8_t> original(before(stretch, bytes.first), bytes.size);
             const WriteOutcome outcome = writeAll(m_fd, original, fileOffsetOf(bytes.first), m_io);
             if (outcome.done > 0)
-                m_written.push_back({{bytes.first, outcome.done}, stretch, &m_before.bytes});
+                m_written.push_back({{bytes.first, outcome.done}, stretch, true});
         }
         if (m_io.fsync(m_fd) != 0)
             m_unsynced = true;

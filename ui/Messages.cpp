@@ -285,7 +285,7 @@ QString describeFailure(FileCommand command, const tovik::Outcome& result, const
 {
     if (result.problem == tovik::Problem::SavedNotChecked)
         return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field)
-            + QStringLiteral("\n\n") + QObject::tr("Load it again to see what it holds.");
+            + QStringLiteral("\n\n") + QObject::tr("Read it again to see what it holds.");
     const QString action =
         command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
     // Another program changed the file's size: "Nothing was changed" would

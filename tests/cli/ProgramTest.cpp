@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,9 +52,19 @@ std::string readText(const std::filesystem::path& path)
     return text.str();
 }
 
-// Runs tovik with `arguments` in `folder`, with no display and nothing on
+// A run of tovik under way: its process and where its output goes.
+struct Running {
+    pid_t pid = -1;
+    std::string out;
+    std::string err;
+    bool keepOut = false; // the caller named the output's file
+};
+
+// Starts tovik with `arguments` in `folder`, with no display and nothing on
 // its standard input; its standard output goes to `output` when given.
-Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {})
+// Each run at once needs a `name` of its own, for its output's files.
+Running startTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {},
+                   const std::string& name = "")
 {
     std::vector<char*> argv{const_cast<char*>(TOVIK_PROGRAM)};
     for (const std::string& argument : arguments)
@@ -66,31 +78,44 @@ Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, co
             envp.push_back(*variable);
     }
     envp.push_back(nullptr);
-    const std::string out = output.empty() ? (folder / ".out").string() : output;
-    const std::string err = (folder / ".err").string();
+    Running running;
+    running.keepOut = !output.empty();
+    running.out = output.empty() ? (folder / (".out" + name)).string() : output;
+    running.err = (folder / (".err" + name)).string();
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    running.pid = ::fork();
+    if (running.pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : 0), 0600);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int outFd = ::open(running.out.c_str(), O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : 0), 0600);
+        const int errFd = ::open(running.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, 0) < 0
             || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
             ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    return running;
+}
+
+// Waits for the run to end: its status and output.
+Ran finish(const Running& running)
+{
     Ran ran;
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (running.pid < 0 || ::waitpid(running.pid, &status, 0) != running.pid || !WIFEXITED(status))
         return ran;
     ran.status = WEXITSTATUS(status);
-    ran.out = output.empty() ? readText(out) : std::string();
-    ran.err = readText(err);
-    if (output.empty())
-        std::filesystem::remove(out);
-    std::filesystem::remove(err);
+    ran.out = running.keepOut ? std::string() : readText(running.out);
+    ran.err = readText(running.err);
+    if (!running.keepOut)
+        std::filesystem::remove(running.out);
+    std::filesystem::remove(running.err);
     return ran;
+}
+
+Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {})
+{
+    return finish(startTovik(folder, arguments, output));
 }
 
 Bytes withBytes(Bytes bytes, const Changes& changes)
@@ -441,6 +466,65 @@ struct Game {
 void PrintTo(const Game& row, std::ostream* out) { *out << row.what; }
 
 class ShowThenSet : public testing::TestWithParam<Game> {};
+
+// Whether processes wait for a lock of the system's list: each of `pids`.
+bool allWaitForALock(const std::vector<pid_t>& pids)
+{
+    std::ifstream locks("/proc/locks");
+    std::vector<bool> waiting(pids.size(), false);
+    for (std::string line; std::getline(locks, line);) {
+        for (std::size_t i = 0; i < pids.size(); ++i)
+            waiting[i] = waiting[i]
+                || (line.find("->") != std::string::npos && line.find(" " + std::to_string(pids[i]) + " ") != std::string::npos);
+    }
+    return std::all_of(waiting.begin(), waiting.end(), [](bool waits) { return waits; });
+}
+
+// Two scripts set one file at once, one the rupees and one the arrows. The
+// test holds the file's lock until both programs wait for it, so that both
+// have loaded the file before either saves: then the one that saves second
+// finds the file changed since its load and refuses, and neither edit is
+// lost without a word.
+TEST(TwoSetsAtOnce, NeverLoseAnEdit)
+{
+    const std::pair<const char*, Bytes> files[] = {
+        {"savestate", kPlayer},
+        {"Snes9x savestate in gzip", kSnes9xGzipped},
+        {"RetroArch savestate in RZIP", tovik::test::rzipped(tovik::test::retroArchBlocks(tovik::test::bsnesMercuryState(kPlayerFields)))},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        tovik::test::TemporaryFolder folder;
+        const std::string path = folder.file("zelda.state");
+        tovik::test::writeFile(path, bytes);
+
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const Running rupees = startTovik(folder.path(), {"set", "zelda.state", "rupees=777"}, {}, "rupees");
+        const Running arrows = startTovik(folder.path(), {"set", "zelda.state", "arrows=99"}, {}, "arrows");
+        bool bothWait = false;
+        for (int tries = 0; tries < 30000 && !bothWait; ++tries) {
+            bothWait = allWaitForALock({rupees.pid, arrows.pid});
+            if (!bothWait)
+                ::usleep(1000);
+        }
+        EXPECT_TRUE(bothWait) << "each set waits for the file's lock before it saves";
+        ::close(held);
+        const Ran first = finish(rupees);
+        const Ran second = finish(arrows);
+
+        // One saved, the other refused with the reason.
+        EXPECT_EQ(std::min(first.status, second.status), 0) << first.err << second.err;
+        EXPECT_EQ(std::max(first.status, second.status), 1) << first.err << second.err;
+        const std::string& refusal = first.status == 1 ? first.err : second.err;
+        EXPECT_NE(refusal.find("was changed by another program since it was loaded"), std::string::npos) << refusal;
+        tovik::FormValues values;
+        tovik::LoadedGame loaded;
+        ASSERT_TRUE(tovik::GameFile(path).loadGame(tovik::GameNumber{1}, values, loaded).ok());
+        EXPECT_EQ(values.txtMoney == "777", first.status == 0);
+        EXPECT_EQ(values.txtArrows == "99", second.status == 0);
+    }
+}
 
 TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
 {
