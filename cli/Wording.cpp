@@ -156,6 +156,9 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::SeveralNames:
         return "Cannot save " + file + ": it has other names (hard links), and a save of a " + std::string(outcome.kind)
             + " writes a new file, which would leave those names with the old game.";
+    case Problem::CannotBackUp:
+        return "Cannot save " + file + ": Tovik could not keep a copy of it as it was in " + quoted(outcome.backupFolder)
+            + ": " + systemReason(outcome.error) + ".";
     case Problem::CannotWrite:
         return "Cannot write " + file + ": " + systemReason(outcome.error) + ".";
     case Problem::CannotSync:

@@ -1,6 +1,7 @@
 #include "GameFile.h"
 
 #include "FileDescriptor.h"
+#include "Savestate.h"
 #include "PatchInPlace.h"
 #include "ReplaceWhole.h"
 #include "WriteLease.h"
@@ -76,13 +77,13 @@ bool namesFile(const std::string& path, const struct stat& file)
     return ::stat(path.c_str(), &atPath) == 0 && atPath.st_dev == file.st_dev && atPath.st_ino == file.st_ino;
 }
 
-// Opens `path` with `flags` (never creating it), checks that it is a regular
-// file of a kind that Tovik edits, and reads its image. For a save, first
-// waits for the file's lock, which every save of Tovik's holds from its
-// check to its commit, so that no two of them overlap; the save that waited
-// then reads what the other one left, at the path as it is then.
-Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
-                 std::optional<ForSave> forSave = std::nullopt)
+// Opens `path` with `flags` (never creating it) and checks that it is a
+// regular file. For a save, first waits for the file's lock, which every
+// save of Tovik's holds from its check to its commit, so that no two of them
+// overlap; the save that waited then finds what the other one left, at the
+// path as it is then.
+Outcome openRegular(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
+                    std::optional<ForSave> forSave)
 {
     struct stat status {};
     for (int attempt = 0;; ++attempt) {
@@ -112,11 +113,20 @@ Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFil
     }
     if (forSave && forSave->lease)
         forSave->lease->take(opened.descriptor.get());
-    const int fd = opened.descriptor.get();
     opened.device = status.st_dev;
     opened.inode = status.st_ino;
     opened.size = static_cast<std::uint64_t>(status.st_size);
+    return {};
+}
 
+// Opens `path` as openRegular() does, checks that it is of a kind that Tovik
+// edits, and reads its image.
+Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
+                 std::optional<ForSave> forSave = std::nullopt)
+{
+    if (Outcome outcome = openRegular(path, flags, io, opened, forSave); !outcome.ok())
+        return outcome;
+    const int fd = opened.descriptor.get();
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(opened.size, kHeadSize));
     if (Outcome read = readAll(fd, path, head, 0, io); !read.ok())
         return read;
@@ -243,7 +253,10 @@ Outcome replaceFile(const std::string& path, const FileIo& io, const OpenedFile&
 
 } // namespace
 
-GameFile::GameFile(std::string path, const FileIo& io) : m_path(std::move(path)), m_io(io) {}
+GameFile::GameFile(std::string path, const FileIo& io, const BackupStore* backups)
+    : m_path(std::move(path)), m_io(io), m_backups(backups)
+{
+}
 
 Outcome GameFile::listGames(std::vector<GameSummary>& games) const
 {
@@ -309,6 +322,12 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     if (changed && ifChanged == IfChangedSinceLoaded::Refuse)
         return changedSinceLoaded(m_path, loaded, fileValues);
 
+    if (m_backups && !loaded.backedUp) {
+        if (Outcome kept = m_backups->keep(m_path, opened.descriptor.get(), m_io); !kept.ok())
+            return kept;
+        loaded.backedUp = true;
+    }
+
     // The image is changed where it is; a save in place keeps what its
     // stretches held, to write only what changes and to put it back.
     const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
@@ -322,6 +341,30 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     loaded.shown = plan.heldValues;
     values = std::move(plan.heldValues);
     return {};
+}
+
+Outcome GameFile::restore(const std::string& backup) const
+{
+    OpenedFile copy;
+    if (Outcome opened = openFile(backup, O_RDONLY, m_io, copy); !opened.ok())
+        return opened;
+    if (copy.size > kLargestState)
+        return damaged(Damage::TooLarge, backup);
+    std::vector<std::uint8_t> bytes(copy.size);
+    if (Outcome read = readAll(copy.descriptor.get(), backup, bytes, 0, m_io); !read.ok())
+        return read;
+
+    OpenedFile current;
+    if (Outcome opened = openRegular(m_path, O_RDWR, m_io, current, ForSave{}); !opened.ok())
+        return opened;
+    if (m_backups) {
+        if (Outcome kept = m_backups->keep(m_path, current.descriptor.get(), m_io); !kept.ok())
+            return kept;
+    }
+    const Replacement replacement = replaceWhole(m_path, bytes, m_io, current.descriptor.get());
+    Outcome outcome = replacement.outcome;
+    outcome.fileMayHaveChanged = !outcome.ok() && replacement.replaced;
+    return outcome;
 }
 
 } // namespace tovik

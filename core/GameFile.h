@@ -10,6 +10,7 @@
 // window words them.
 #pragma once
 
+#include "Backups.h"
 #include "FileIo.h"
 #include "FileKind.h"
 #include "FormValues.h"
@@ -46,6 +47,9 @@ struct LoadedGame {
     // A sync failed after bytes were written, so the next save writes all of
     // its bytes again for its sync to cover them.
     bool unsynced = false;
+    // A copy of the file as the load found it is kept: later saves after
+    // this load make none.
+    bool backedUp = false;
 
     bool operator==(const LoadedGame&) const = default;
 };
@@ -62,7 +66,9 @@ enum class IfChangedSinceLoaded {
 
 class GameFile {
 public:
-    explicit GameFile(std::string path, const FileIo& io = systemFileIo());
+    // With `backups`, the first save after each load keeps a copy of the
+    // file as it was before writing anything, and is refused when it cannot.
+    explicit GameFile(std::string path, const FileIo& io = systemFileIo(), const BackupStore* backups = nullptr);
 
     // The games in the file, in order.
     Outcome listGames(std::vector<GameSummary>& games) const;
@@ -90,9 +96,16 @@ public:
     Outcome saveGame(FormValues& values, LoadedGame& loaded,
                      IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse) const;
 
+    // Puts the bytes of `backup`, a copy that the backups hold, back into
+    // the file, by the way a save replaces a file whole: after the same lock,
+    // and after keeping a copy of the file as it is now. The copy must be of
+    // a kind that Tovik edits; the file as it is now may be anything regular.
+    Outcome restore(const std::string& backup) const;
+
 private:
     std::string m_path;
     const FileIo& m_io;
+    const BackupStore* m_backups;
 };
 
 } // namespace tovik

@@ -31,6 +31,7 @@ enum class Problem {
     ReplacedDuringSave, // another program put another file at the path during the save, which does not hold it
     SavedNotChecked,    // error: the save went through, but reading it back failed for the system's reason
     SeveralNames,       // the file has other names (hard links), which a new file would leave naming the old one
+    CannotBackUp,       // error: the system's reason; the copy of the file as it was, in backupFolder, could not be made
     CannotWrite,        // error: the system's reason
     CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
     ValueOutOfRange,    // field: the value that cannot be saved; nothing was written
@@ -57,6 +58,7 @@ struct [[nodiscard]] Outcome {
     std::uint64_t fileSize = 0;     // for TooShort
     std::uint64_t minimumSize = 0;  // for TooShort
     Damage damage = Damage::None;   // for Damaged
+    std::string backupFolder;       // for CannotBackUp
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
     // For ChangedSinceLoaded: the values the file holds now, and the controls
     // whose values another program changed since the load. Empty when it

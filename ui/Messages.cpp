@@ -123,6 +123,9 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("Cannot save %1: it has other names (hard links), and a save of a %2 writes a new file, "
                            "which would leave those names with the old game.")
             .arg(file, kindName(result.kind));
+    case Problem::CannotBackUp:
+        return QObject::tr("Cannot save %1: Tovik could not keep a copy of it as it was in %2: %3.")
+            .arg(file, quoted(result.backupFolder), systemReason(result.error));
     case Problem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
     case Problem::CannotSync:
