@@ -3,6 +3,7 @@
 #include "About.h"
 #include "BottleList.h"
 #include "Messages.h"
+#include "Fields.h"
 #include "GameFile.h"
 
 #include <QCheckBox>
@@ -82,6 +83,17 @@ Form1::Form1(QWidget* parent)
     connect(ui.MenuFileExit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
     connect(ui.mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
     connect(ui.cmdSave, &QPushButton::clicked, this, &Form1::cmdSave_Click);
+    // The bomb count is the bomb item itself: typing a count ticks its box.
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
+        const tovik::NumberField& count = tovik::kNumberFields[i];
+        if (count.writtenOnlyWhen == nullptr)
+            continue;
+        QCheckBox* box = m_checkBoxes[tovik::gatingBox(count).index];
+        connect(m_textFields[i], &QLineEdit::textEdited, box, [&count, box](const QString& text) {
+            if (tovik::asksForItsItem(count, text.toStdString()))
+                box->setChecked(true);
+        });
+    }
 
     ui.cmdSave->setFocus();
 }
