@@ -53,7 +53,9 @@ std::string readText(const std::filesystem::path& path)
 
 // Runs tovik with `arguments` in `folder`, with no display and nothing on
 // its standard input; its standard output goes to `output` when given.
-Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {})
+// `settings` are further NAME=VALUE settings of its environment.
+Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {},
+             const Arguments& settings = {})
 {
     std::vector<char*> argv{const_cast<char*>(TOVIK_PROGRAM)};
     for (const std::string& argument : arguments)
@@ -66,6 +68,8 @@ Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, co
             && !setting.starts_with("QT_QPA_PLATFORM="))
             envp.push_back(*variable);
     }
+    for (const std::string& setting : settings)
+        envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
     const std::string out = output.empty() ? (folder / ".out").string() : output;
     const std::string err = (folder / ".err").string();
@@ -419,6 +423,24 @@ TEST(Output, ThatCannotBeWrittenIsAFailure)
     const Ran ran = runTovik(folder.path(), {"show", "link.zst"}, "/dev/full");
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "tovik: Cannot write the output: No space left on device.\n");
+}
+
+// show and set link only the core and the C and C++ libraries: the dynamic
+// loader, asked to say which libraries it loads, names none of Qt's. The
+// window's --version, run the same way, shows that it would.
+TEST(Commands, LoadNoQtLibrary)
+{
+    const Folder folder;
+    const Arguments debugLoader{"LD_DEBUG=libs"};
+    for (const Arguments& command : {Arguments{"show", "link.zst"}, Arguments{"set", "link.zst", "arrows=45"},
+                                     Arguments{"show", "missing.zst"}}) {
+        const Ran ran = runTovik(folder.path(), command, {}, debugLoader);
+        EXPECT_NE(ran.err.find("libzstd.so"), std::string::npos) << command[0] << ": the loader said nothing";
+        EXPECT_EQ(ran.err.find("libQt"), std::string::npos) << command[0] << " loaded Qt:\n" << ran.err;
+    }
+    const Ran version = runTovik(folder.path(), {"--version"}, {}, debugLoader);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.err.find("libQt6Core.so"), std::string::npos) << version.err;
 }
 
 // The window's refusals of a save (Form1CommandsTest.refusedSaveChangesNothing),
