@@ -2,6 +2,8 @@
 
 #include "FieldTable.h"
 #include "GameFile.h"
+#include "Numbers.h"
+#include "Suggestion.h"
 #include "ValueNames.h"
 #include "Wording.h"
 
@@ -15,6 +17,10 @@ namespace {
 
 constexpr std::string_view kShow = "show";
 constexpr std::string_view kSet = "set";
+
+// --game all, and the member of each game's JSON object that numbers it.
+constexpr std::string_view kAllGames = "all";
+constexpr std::string_view kGameKey = "game";
 
 // The bottle choice of a name that is no entry of the list: the save
 // refuses it, as the window's save refuses a bottle that holds none.
@@ -56,6 +62,15 @@ std::string bottleEntries()
     return entries + "or " + std::string(kNoBottle);
 }
 
+// A name that is not known: the nearest one when one is near, as git does,
+// or else every name.
+std::string unknownName(std::string_view name)
+{
+    if (const std::optional<std::string_view> nearest = nearestWord(name, everyName()))
+        return "Unknown name " + quoted(name) + "; did you mean " + std::string(*nearest) + "?";
+    return "Unknown name " + quoted(name) + "; the names are " + allNames() + ".";
+}
+
 // NAME=VALUE, or the wrong use that it is.
 std::variant<Assignment, Result> readAssignment(const std::string& argument)
 {
@@ -65,8 +80,11 @@ std::variant<Assignment, Result> readAssignment(const std::string& argument)
     const std::string name = argument.substr(0, equals);
     const std::optional<FieldRef> field = fieldNamed(name);
     if (!field)
-        return wrongUse("Unknown name " + quoted(name) + "; the names are " + allNames() + ".");
+        return wrongUse(unknownName(name));
     Assignment assignment{*field, argument.substr(equals + 1)};
+    if (field->kind == FieldRef::Kind::Number && !isWholeNumber(assignment.value))
+        return wrongUse(std::string(nameOf(*field)) + " takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not "
+                        + quoted(assignment.value) + ".");
     if (field->kind == FieldRef::Kind::Check && !boxValue(assignment.value))
         return wrongUse(std::string(nameOf(*field)) + " takes on or off (also true or false, 1 or 0), not "
                         + quoted(assignment.value) + ".");
@@ -81,7 +99,53 @@ std::optional<GameNumber> gameNumber(std::string_view text)
     return GameNumber{text[0] - '0'};
 }
 
-// The values after `assignments`, the last one of a name winning.
+// The last of `assignments` that names `field`, which wins; nullptr for none.
+const Assignment* lastAssignment(const std::vector<Assignment>& assignments, FieldRef field)
+{
+    for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
+        if (assignment->field == field)
+            return &*assignment;
+    }
+    return nullptr;
+}
+
+// A count that asks for its item given with the item's box cleared, as
+// bombs=5 with bomb=off: in the game the count is the item, so the two
+// cannot both hold.
+std::optional<std::string> countWithoutItsItem(const std::vector<Assignment>& assignments)
+{
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        const NumberField& count = kNumberFields[i];
+        if (count.writtenOnlyWhen == nullptr)
+            continue;
+        const FieldRef box = gatingBox(count);
+        const Assignment* countGiven = lastAssignment(assignments, {FieldRef::Kind::Number, i});
+        const Assignment* boxGiven = lastAssignment(assignments, box);
+        if (countGiven && boxGiven && asksForItsItem(count, countGiven->value) && !*boxValue(boxGiven->value))
+            return std::string(nameOf(countGiven->field)) + "=" + inUtf8(countGiven->value) + " gives the hero the item, so "
+                + std::string(nameOf(box)) + "=" + inUtf8(boxGiven->value) + " cannot go with it.";
+    }
+    return std::nullopt;
+}
+
+// A number given outside its field's range: refused rather than held, as a
+// script has no one to show the held value to.
+Outcome numbersInRange(const std::vector<Assignment>& assignments, const std::string& path)
+{
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        const FieldRef field{FieldRef::Kind::Number, i};
+        const Assignment* given = lastAssignment(assignments, field);
+        if (given && !savedNumber(kNumberFields[i], given->value)) {
+            Outcome outcome = failure(Problem::ValueOutOfRange, path);
+            outcome.field = field;
+            return outcome;
+        }
+    }
+    return {};
+}
+
+// The values after `assignments`, the last one of a name winning. A count
+// that asks for its item ticks the item's box (bombs=5 gives the bombs).
 void apply(const std::vector<Assignment>& assignments, FormValues& values)
 {
     for (const Assignment& assignment : assignments) {
@@ -98,16 +162,19 @@ void apply(const std::vector<Assignment>& assignments, FormValues& values)
             break;
         }
     }
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        const NumberField& count = kNumberFields[i];
+        const Assignment* given = lastAssignment(assignments, {FieldRef::Kind::Number, i});
+        if (given && asksForItsItem(count, given->value))
+            values.*count.writtenOnlyWhen = true;
+    }
 }
 
 // What the user gave the value that a save refused.
 std::string givenValue(const std::vector<Assignment>& assignments, FieldRef field)
 {
-    for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
-        if (assignment->field == field)
-            return assignment->value;
-    }
-    return {};
+    const Assignment* given = lastAssignment(assignments, field);
+    return given ? given->value : std::string();
 }
 
 // One line that names the file or the value and why, and for set what
@@ -120,24 +187,75 @@ Result refused(const Request& request, Step step, const Outcome& outcome, const 
     return {kRefused, {}, line + "\n"};
 }
 
-// The game that the request names, or the refusal when the file holds
-// several and none was named, or not the one named.
-std::variant<GameNumber, Result> chooseGame(const Request& request, const GameFile& file)
+std::string jsonBool(bool value) { return value ? "true" : "false"; }
+
+// The names and bottle entries are plain ASCII words: nothing to escape.
+std::string jsonString(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// "game": N, as the first member of a game's object for --game all.
+std::string jsonGameKey(GameNumber game) { return jsonString(kGameKey) + ": " + std::to_string(game.value) + ", "; }
+
+// The games that the request names, in order: the one named, the only one,
+// or with --game all every one; or the refusal when the file holds several
+// and none was named, or not the one named.
+std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request, const GameFile& file)
 {
     std::vector<GameSummary> games;
     if (const Outcome outcome = file.listGames(games); !outcome.ok())
         return refused(request, Step::Load, outcome, describeProblem(Step::Load, outcome));
     const Outcome nothing = failure(Problem::None, request.file);
+    if (request.allGames) {
+        std::vector<GameNumber> numbers;
+        for (const GameSummary& game : games)
+            numbers.push_back(game.number);
+        return numbers;
+    }
     if (request.game) {
         for (const GameSummary& game : games) {
             if (game.number == *request.game)
-                return game.number;
+                return std::vector{game.number};
         }
         return refused(request, Step::Load, nothing, describeNoSuchGame(request.file, *request.game, games));
     }
     if (games.size() > 1)
         return refused(request, Step::Load, nothing, describeSeveralGames(request.file, games));
-    return games.front().number;
+    return std::vector{games.front().number};
+}
+
+// A game's values as show prints them, with its number first for --game all.
+std::string shownGame(const Request& request, GameNumber game, const FormValues& values)
+{
+    if (request.text) {
+        const std::string text = valuesAsText(values);
+        return request.allGames ? "game: " + std::to_string(game.value) + "\n" + text : text;
+    }
+    std::string json = valuesAsJson(values);
+    if (request.allGames)
+        json.insert(1, jsonGameKey(game));
+    return json;
+}
+
+// The refusal of a save, which for --game all says which games were saved
+// before it.
+Result refusedSave(const Request& request, const Outcome& save, const std::vector<GameNumber>& savedBefore)
+{
+    Result result;
+    if (save.problem == Problem::ValueOutOfRange && save.field) {
+        std::string reason =
+            describeProblem(Step::Save, save, nameOf(*save.field), givenValue(request.assignments, *save.field));
+        if (save.field->kind == FieldRef::Kind::Bottle)
+            reason += " Its entries are " + bottleEntries() + ".";
+        result = refused(request, Step::Save, save, reason);
+    } else {
+        result = refused(request, Step::Save, save, describeProblem(Step::Save, save));
+    }
+    if (!savedBefore.empty()) {
+        std::string saved;
+        for (const GameNumber game : savedBefore)
+            saved += (saved.empty() ? "" : ", ") + std::to_string(game.value);
+        result.err.insert(result.err.size() - 1, " The games before it were saved: file " + saved + ".");
+    }
+    return result;
 }
 
 // `items` joined by `separator` in lines of a help text, each indented by
@@ -165,10 +283,6 @@ std::string wrapped(const std::vector<std::string_view>& items, std::string_view
     return text + line + "\n";
 }
 
-std::string jsonBool(bool value) { return value ? "true" : "false"; }
-
-// The names and bottle entries are plain ASCII words: nothing to escape.
-std::string jsonString(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 } // namespace
 
@@ -196,14 +310,15 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             std::string number;
             if (argument == "--game") {
                 if (i + 1 == arguments.size())
-                    return wrongUse("--game needs a file number from 1 to 3.");
+                    return wrongUse("--game needs a file number from 1 to 3, or all.");
                 number = arguments[++i];
             } else {
                 number = argument.substr(std::strlen("--game="));
             }
-            request.game = gameNumber(number);
-            if (!request.game)
-                return wrongUse("--game takes a file number from 1 to 3, not " + quoted(number) + ".");
+            request.allGames = number == kAllGames;
+            request.game = request.allGames ? std::nullopt : gameNumber(number);
+            if (!request.game && !request.allGames)
+                return wrongUse("--game takes a file number from 1 to 3, or all, not " + quoted(number) + ".");
         } else if (argument == "--yes") {
             request.yes = true;
         } else if (argument == "--text" && !set) {
@@ -226,40 +341,53 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             return std::move(*wrong);
         request.assignments.push_back(std::get<Assignment>(std::move(assignment)));
     }
+    if (const std::optional<std::string> wrong = countWithoutItsItem(request.assignments))
+        return wrongUse(*wrong);
     return request;
 }
 
 Result run(const Request& request, const FileIo& io)
 {
     const GameFile file(request.file, io);
-    const std::variant<GameNumber, Result> game = chooseGame(request, file);
-    if (const auto* refusal = std::get_if<Result>(&game))
+    const std::variant<std::vector<GameNumber>, Result> chosen = chooseGames(request, file);
+    if (const auto* refusal = std::get_if<Result>(&chosen))
         return *refusal;
 
-    FormValues values;
-    LoadedGame loaded;
-    const Outcome load = file.loadGame(std::get<GameNumber>(game), values, loaded,
-                                       request.yes ? IfNotInPlay::LoadAnyway : IfNotInPlay::Refuse);
-    if (load.problem == Problem::NotInPlay)
-        return refused(request, Step::Load, load, describeNotInPlay(request.file));
-    if (!load.ok())
-        return refused(request, Step::Load, load, describeProblem(Step::Load, load));
-    if (request.command == Request::Command::Show)
-        return {0, request.text ? valuesAsText(values) : valuesAsJson(values), {}};
+    // Every game is loaded before any is saved, so that a game that cannot
+    // be read is refused before anything is written.
+    struct Game {
+        GameNumber number;
+        FormValues values;
+        LoadedGame loaded;
+    };
+    std::vector<Game> games;
+    for (const GameNumber number : std::get<std::vector<GameNumber>>(chosen)) {
+        Game& game = games.emplace_back(Game{number, {}, {}});
+        const Outcome load = file.loadGame(number, game.values, game.loaded,
+                                           request.yes ? IfNotInPlay::LoadAnyway : IfNotInPlay::Refuse);
+        if (load.problem == Problem::NotInPlay)
+            return refused(request, Step::Load, load, describeNotInPlay(request.file));
+        if (!load.ok())
+            return refused(request, Step::Load, load, describeProblem(Step::Load, load));
+    }
+    if (request.command == Request::Command::Show) {
+        std::string out;
+        for (const Game& game : games)
+            out += shownGame(request, game.number, game.values);
+        return {0, out, {}};
+    }
 
     // Loaded and saved in one go: a file that another program changes in
     // between is refused rather than saved over, as there is no one to ask.
-    apply(request.assignments, values);
-    const Outcome save = file.saveGame(values, loaded, IfChangedSinceLoaded::Refuse);
-    if (save.problem == Problem::ValueOutOfRange && save.field) {
-        std::string reason = describeProblem(Step::Save, save, nameOf(*save.field),
-                                             givenValue(request.assignments, *save.field));
-        if (save.field->kind == FieldRef::Kind::Bottle)
-            reason += " Its entries are " + bottleEntries() + ".";
-        return refused(request, Step::Save, save, reason);
+    if (const Outcome outside = numbersInRange(request.assignments, request.file); !outside.ok())
+        return refusedSave(request, outside, {});
+    std::vector<GameNumber> saved;
+    for (Game& game : games) {
+        apply(request.assignments, game.values);
+        if (const Outcome save = file.saveGame(game.values, game.loaded, IfChangedSinceLoaded::Refuse); !save.ok())
+            return refusedSave(request, save, saved);
+        saved.push_back(game.number);
     }
-    if (!save.ok())
-        return refused(request, Step::Save, save, describeProblem(Step::Save, save));
     return {};
 }
 
@@ -325,17 +453,19 @@ std::string commandsHelp()
         boxes.push_back(box.name);
     std::vector<std::string_view> entries(kBottleEntries.begin(), kBottleEntries.end());
     return "Commands, which need no display:\n"
-           "  tovik show FILE [--game N] [--text] [--yes]\n"
+           "  tovik show FILE [--game N|all] [--text] [--yes]\n"
            "      Prints the values of the game in FILE as one JSON object on one line,\n"
            "      or with --text as one \"name: value\" line each.\n"
-           "  tovik set FILE NAME=VALUE... [--game N] [--yes]\n"
+           "  tovik set FILE NAME=VALUE... [--game N|all] [--yes]\n"
            "      Changes the named values and saves FILE, as the window's Save would;\n"
            "      every other value stays as the file holds it. The last of a name wins.\n"
            "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
-           "            when it holds several games\n"
+           "            when it holds several games; --game all takes every game in\n"
+           "            turn, and show then prints each with its \"game\" number\n"
            "  --yes     loads a savestate that does not look like a game in play\n"
            "Names, in either case, in the order that show prints them:\n"
-           "  numbers, read as the window reads its fields:\n"
+           "  numbers, each value one whole number in a form the window reads (12, -3,\n"
+           "  2.5, 1e2, &H1F, &O17) and within the field's range; bombs above 0 tick bomb:\n"
         + wrapped(numbers)
         + "  boxes, on or off (also true or false, 1 or 0):\n"
         + wrapped(boxes)

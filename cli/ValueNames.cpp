@@ -32,16 +32,22 @@ std::string_view nameOf(FieldRef field)
     return {};
 }
 
+std::vector<std::string_view> everyName()
+{
+    std::vector<std::string_view> names;
+    for (const NumberName& number : kNumberNames)
+        names.push_back(number.name);
+    for (const BoxName& box : kBoxNames)
+        names.push_back(box.name);
+    names.insert(names.end(), kBottleNames.begin(), kBottleNames.end());
+    return names;
+}
+
 std::string allNames()
 {
     std::string names;
-    const auto add = [&names](std::string_view name) { names += (names.empty() ? "" : ", ") + std::string(name); };
-    for (const NumberName& number : kNumberNames)
-        add(number.name);
-    for (const BoxName& box : kBoxNames)
-        add(box.name);
-    for (const std::string_view bottle : kBottleNames)
-        add(bottle);
+    for (const std::string_view name : everyName())
+        names += (names.empty() ? "" : ", ") + std::string(name);
     return names;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovik::cli {
 
@@ -144,6 +145,9 @@ std::optional<FieldRef> fieldNamed(std::string_view name);
 
 // The name of a value.
 std::string_view nameOf(FieldRef field);
+
+// Every name, in order.
+std::vector<std::string_view> everyName();
 
 // Every name, in order, separated by ", ", for a message.
 std::string allNames();

@@ -44,11 +44,10 @@ std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values)
         std::string& text = plan.heldValues.*field.text;
         if (field.heldByLimitValue)
             LimitValue(text, field.maximum);
-        const std::optional<double> number = ReadNumber(text);
-        const double rounded = number ? RoundHalfToEven(*number) : 0.0;
-        if (!number || rounded < field.minimum || rounded > field.maximum)
+        const std::optional<int> number = savedNumber(field, text);
+        if (!number)
             return FieldRef{FieldRef::Kind::Number, i};
-        setFieldValue(plan.fieldBytes, field, static_cast<int>(rounded));
+        setFieldValue(plan.fieldBytes, field, *number);
     }
     return std::nullopt;
 }
@@ -99,6 +98,31 @@ void planAbilities(SavePlan& plan, const FormValues& values, const FieldBytes& c
 }
 
 } // namespace
+
+std::optional<int> savedNumber(const NumberField& field, std::string_view text)
+{
+    const std::optional<double> number = ReadNumber(text);
+    const double rounded = number ? RoundHalfToEven(*number) : 0.0;
+    if (!number || rounded < field.minimum || rounded > field.maximum)
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+bool asksForItsItem(const NumberField& field, std::string_view text)
+{
+    if (field.writtenOnlyWhen == nullptr)
+        return false;
+    const std::optional<double> number = ReadNumber(text);
+    return !number || RoundHalfToEven(*number) != 0.0;
+}
+
+FieldRef gatingBox(const NumberField& count)
+{
+    std::size_t box = 0;
+    while (kCheckFields[box].ticked != count.writtenOnlyWhen)
+        ++box;
+    return {FieldRef::Kind::Check, box};
+}
 
 int fieldValue(const FieldBytes& fieldBytes, const NumberField& field)
 {
@@ -159,6 +183,7 @@ SavePlan planSave(const FormValues& values, const FieldBytes& current)
     if ((plan.refused = planBottles(plan, values)))
         return plan;
     planAbilities(plan, values, current);
+    plan.heldValues = formValuesFrom(plan.fieldBytes);
     return plan;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tovik {
@@ -25,6 +26,21 @@ struct FieldRef {
 
     bool operator==(const FieldRef&) const = default;
 };
+
+// The number that a save writes for `text` in `field`: the text read as
+// ReadNumber reads it and rounded half to even, or nothing when that is
+// outside the field's range or too large to read. Not held: a limited
+// field's save holds its text first (see LimitValue).
+std::optional<int> savedNumber(const NumberField& field, std::string_view text);
+
+// Whether `text` in `field` asks for the item whose box gates the field (the
+// bomb box for the bomb count, which is the item itself): a count other than
+// 0, or one too large to read.
+bool asksForItsItem(const NumberField& field, std::string_view text);
+
+// The box whose tick a count field is written under (the bomb box of
+// bombs); only for a field with writtenOnlyWhen.
+FieldRef gatingBox(const NumberField& count);
 
 // The values that a load shows of `fieldBytes`.
 FormValues formValuesFrom(const FieldBytes& fieldBytes);
@@ -44,7 +60,8 @@ FormValues keepingOtherChanges(const FormValues& values, const FormValues& shown
 struct SavePlan {
     std::optional<FieldRef> refused; // a value that cannot be saved; then nothing may be written
     FieldBytes fieldBytes{};         // the bytes after the save
-    FormValues heldValues;           // the values with the limited texts held to their ranges
+    FormValues heldValues;           // what a load of the bytes after the save shows, so that no field
+                                     // shows a value that the file does not hold
 };
 SavePlan planSave(const FormValues& values, const FieldBytes& current);
 

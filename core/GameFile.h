@@ -85,8 +85,9 @@ public:
     // and read back as written. When another program has changed the game's
     // values since the load, SaveAnyway writes only the values that differ
     // from loaded.shown and keeps the file's own for the rest. On success
-    // `values` becomes what was saved, with the limited fields' texts held to
-    // their ranges (see LimitValue); on failure it is left exactly as it was.
+    // `values` becomes what the file now holds, as a load would show it (a
+    // limited field held to its range, a text that was no number as 0); on
+    // failure it is left exactly as it was.
     //
     // A kind that keeps two copies of a game has them written one after the
     // other, each synced before the next is touched, so that at every moment

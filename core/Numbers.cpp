@@ -99,6 +99,22 @@ long readExponent(std::string_view text)
     return negative ? -exponent : exponent;
 }
 
+// How many characters a whole exponent at the start of `text` takes: E or
+// D, either case, an optional sign and at least one digit; 0 when there is
+// none.
+std::size_t exponentLength(std::string_view text)
+{
+    if (text.empty() || (text[0] != 'e' && text[0] != 'E' && text[0] != 'd' && text[0] != 'D'))
+        return 0;
+    std::size_t i = 1;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i > digits ? i : 0;
+}
+
 std::optional<double> readDecimalNumber(std::string_view text)
 {
     Mantissa mantissa = readMantissa(text);
@@ -142,6 +158,20 @@ std::optional<double> ReadNumber(std::string_view text)
             return readRadixNumber(number.substr(2), 8);
     }
     return readDecimalNumber(number);
+}
+
+bool isWholeNumber(std::string_view text)
+{
+    if (text.size() >= 2 && text[0] == '&') {
+        const int radix = text[1] == 'h' || text[1] == 'H' ? 16 : text[1] == 'o' || text[1] == 'O' ? 8 : 0;
+        const std::string_view digits = text.substr(2);
+        return radix != 0 && !digits.empty()
+            && std::all_of(digits.begin(), digits.end(), [radix](char c) { return digitValue(c, radix) >= 0; });
+    }
+    const Mantissa mantissa = readMantissa(text);
+    if (std::none_of(mantissa.text.begin(), mantissa.text.end(), isDigit))
+        return false;
+    return mantissa.end + exponentLength(text.substr(mantissa.end)) == text.size();
 }
 
 double RoundHalfToEven(double number)

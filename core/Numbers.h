@@ -17,6 +17,13 @@ namespace tovik {
 // number reads as 0. Returns nullopt when the number is too large to be read.
 std::optional<double> ReadNumber(std::string_view text);
 
+// Whether the whole of `text` is one number in a form that ReadNumber reads:
+// an optional sign, digits with an optional point and fraction, and an
+// optional exponent with its digits; or "&H"/"&O" and at least one digit.
+// No blank may stand anywhere, nor anything after the number. A script's
+// value is taken only when this holds, so that a typo is never a silent 0.
+bool isWholeNumber(std::string_view text);
+
 // Rounds to the nearest integer, a half going to the even neighbour.
 double RoundHalfToEven(double number);
 

@@ -128,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(saved.problem == Problem::ValueOutOfRange);
         require(after == expected);
         require(values == edited);
+    } else {
+        require(values == formValuesFrom(test::fieldBytesOf(after))); // every field shows what the file holds
     }
     return 0;
 }

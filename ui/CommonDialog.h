@@ -16,7 +16,9 @@ public:
     }
 
     // Shows the platform's usual open-file dialog and waits until it closes.
-    // Returns false when the user cancelled it; FileName() then stays as it was.
+    // It opens in the folder of the last file loaded, and its sidebar lists
+    // the emulators' folders that exist here. Returns false when the user
+    // cancelled it; FileName() then stays as it was.
     bool ShowOpen();
 
     // The full path of the file last named in the dialog; empty until then.

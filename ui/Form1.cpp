@@ -2,8 +2,10 @@
 
 #include "About.h"
 #include "BottleList.h"
-#include "Messages.h"
+#include "Fields.h"
 #include "GameFile.h"
+#include "Messages.h"
+#include "RecentFiles.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,10 +15,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -80,8 +85,21 @@ Form1::Form1(QWidget* parent)
     connect(ui.MenuFileLoad, &QAction::triggered, this, &Form1::MenuFileLoad_Click);
     connect(ui.mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
     connect(ui.MenuFileExit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
+    // Filled each time it opens, so the settings are read only then.
+    connect(ui.MenuFileRecent, &QMenu::aboutToShow, this, &Form1::MenuFileRecent_AboutToShow);
     connect(ui.mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
     connect(ui.cmdSave, &QPushButton::clicked, this, &Form1::cmdSave_Click);
+    // The bomb count is the bomb item itself: typing a count ticks its box.
+    for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
+        const tovik::NumberField& count = tovik::kNumberFields[i];
+        if (count.writtenOnlyWhen == nullptr)
+            continue;
+        QCheckBox* box = m_checkBoxes[tovik::gatingBox(count).index];
+        connect(m_textFields[i], &QLineEdit::textEdited, box, [&count, box](const QString& text) {
+            if (tovik::asksForItsItem(count, text.toStdString()))
+                box->setChecked(true);
+        });
+    }
 
     ui.cmdSave->setFocus();
 }
@@ -135,6 +153,30 @@ void Form1::mnuSave_Click() { cmdSave_Click(); }
 
 void Form1::MenuFileExit_Click() { close(); }
 
+void Form1::MenuFileRecent_AboutToShow()
+{
+    ui.MenuFileRecent->clear();
+    const std::vector<std::string> files = recentFiles::list();
+    if (files.empty())
+        ui.MenuFileRecent->addAction(tr("No recent files"))->setEnabled(false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // "&1" to "&8" pick an entry by key; a path's own & shows as one.
+        QString shown = shownPath(files[i]);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = ui.MenuFileRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(entry, &QAction::triggered, this, [this, path = files[i]] { loadRecent(path); },
+                Qt::QueuedConnection); // once the menu has closed
+    }
+}
+
+void Form1::loadRecent(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        recentFiles::remove(path);
+    LoadSavestate(path); // a missing file gets the usual refusal
+}
+
 void Form1::mnuAbout_Click() { showMessage(this, aboutText(), QMessageBox::NoIcon); }
 
 void Form1::loadFile(const std::string& nativePath) { LoadSavestate(nativePath); }
@@ -168,6 +210,7 @@ void Form1::LoadSavestate(const std::string& path)
     FilePath = shownPath(path);
     m_nativePath = path;
     m_loaded = loaded;
+    recentFiles::add(path);
     showDone(this, FileCommand::Load);
 }
 

@@ -61,6 +61,7 @@ private slots:
     void cmdSave_Click();
     void mnuSave_Click();
     void MenuFileExit_Click();
+    void MenuFileRecent_AboutToShow();
     void mnuAbout_Click();
 
 private:
@@ -70,6 +71,9 @@ private:
     // The game to load from the file at `path`: its only one, or the one the
     // user picks; nothing when the file is refused or the user cancels.
     std::optional<tovik::GameNumber> chooseGame(const std::string& path);
+    // Loads a file picked from File > Open Recent; one that is gone leaves
+    // the list.
+    void loadRecent(const std::string& path);
     void SaveSavestate(const std::string& path);
     void showTexts(const tovik::FormValues& values);
     QWidget* widgetOf(tovik::FieldRef field) const;

@@ -1,43 +1,59 @@
-// Tovik: an editor for the player's progress in ZSNES savestates of
-// A Link to the Past.
-#include "Application.h"
-#include "CommandLine.h"
+// Tovik: an editor for the hero's progress in savestates and battery saves of
+// A Link to the Past. This is the one `tovik` command. `tovik show` and
+// `tovik set` run here, on the core alone; anything else is the window's,
+// which this program becomes by running tovik-window in its place. So the
+// commands never load Qt's libraries, which would take most of their time.
 #include "Commands.h"
-#include "Form1.h"
+#include "Config.h"
 
-#include <QApplication>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folder that this program's file is in, with its trailing slash.
+std::string ownFolder()
+{
+    std::vector<char> path(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == path.size())
+        return {};
+    const std::string self(path.data(), static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/') + 1);
+}
+
+// Runs the window's program in this process's place, with the same
+// arguments; returns only when it cannot, with the exit status.
+int startWindow(char* argv[])
+{
+    const std::string folder = ownFolder();
+    // Where it is installed, or beside this program in the build's folder.
+    const std::string installed = folder + tovik::kWindowProgramFromProgram;
+    const std::string beside = folder + "tovik-window";
+    ::execv(installed.c_str(), argv);
+    const std::string* failed = &installed;
+    int error = errno;
+    if (error == ENOENT) {
+        ::execv(beside.c_str(), argv);
+        if (errno != ENOENT) {
+            failed = &beside;
+            error = errno;
+        }
+    }
+    std::fprintf(stderr, "tovik: Cannot start the window, %s: %s.\n", failed->c_str(), std::strerror(error));
+    return tovik::cli::kRefused;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // show and set need no window: they start without Qt's application
-    // object, so without a display and at little cost.
     if (argc > 1 && tovik::cli::isCommand(argv[1]))
         return tovik::cli::runFromMain(argc, argv);
-
-    // The command line is read before the window system is reached, so that
-    // --help, --version and a wrong option work without a display.
-    CommandLine commandLine;
-    {
-        QCoreApplication reading(argc, argv);
-        nameApplication();
-        QByteArrayList arguments; // not QCoreApplication::arguments(), whose QStrings lose what is not UTF-8
-        for (int i = 0; i < argc; ++i)
-            arguments.append(argv[i]);
-        commandLine = readCommandLine(arguments);
-    }
-    if (commandLine.exitCode) {
-        std::fputs(commandLine.output.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
-        return *commandLine.exitCode;
-    }
-
-    int windowArgc = 1; // the rest of the command line is Tovik's, not options for Qt
-    const std::unique_ptr<QApplication> application = openWindowSystem(windowArgc, argv);
-    setUpApplication(*application);
-    Form1 form;
-    form.show();
-    loadAtStart(form, commandLine.nativeFile);
-    return QApplication::exec();
+    return startWindow(argv);
 }

@@ -4,6 +4,7 @@
 // value that show printed, against the window's unedited save; and the
 // window's own refusals for the window's tests' inputs.
 #include "EmulatorStates.h"
+#include "Fields.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 #include "MednafenStates.h"
@@ -62,9 +63,10 @@ struct Running {
 
 // Starts tovik with `arguments` in `folder`, with no display and nothing on
 // its standard input; its standard output goes to `output` when given.
-// Each run at once needs a `name` of its own, for its output's files.
+// `settings` are further NAME=VALUE settings of its environment. Each run
+// at once needs a `name` of its own, for its output's files.
 Running startTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {},
-                   const std::string& name = "")
+                   const Arguments& settings = {}, const std::string& name = "")
 {
     std::vector<char*> argv{const_cast<char*>(TOVIK_PROGRAM)};
     for (const std::string& argument : arguments)
@@ -77,6 +79,8 @@ Running startTovik(const std::filesystem::path& folder, const Arguments& argumen
             && !setting.starts_with("QT_QPA_PLATFORM="))
             envp.push_back(*variable);
     }
+    for (const std::string& setting : settings)
+        envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
     Running running;
     running.keepOut = !output.empty();
@@ -113,9 +117,10 @@ Ran finish(const Running& running)
     return ran;
 }
 
-Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {})
+Ran runTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {},
+             const Arguments& settings = {})
 {
-    return finish(startTovik(folder, arguments, output));
+    return finish(startTovik(folder, arguments, output, settings));
 }
 
 Bytes withBytes(Bytes bytes, const Changes& changes)
@@ -178,6 +183,9 @@ std::string gameJson(int money, int arrows, bool maxLife)
     replace("[\"Empty\", \"Good Bee\", null, \"All Medicine\"]", "[null, null, null, null]");
     return json;
 }
+
+// A game's object as show --game all prints it: its number first.
+std::string numbered(int game, std::string json) { return json.insert(1, "\"game\": " + std::to_string(game) + ", "); }
 
 // `file` with game `game` (0 to 2) given `fieldBytes` in both copies, each
 // with its checksum set, as the window's save of that game writes it.
@@ -296,6 +304,19 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
     Case{"the only game", {"show", "second.srm"}, 0, gameJson(1, 22, false), ""},
     Case{"the only game, named", {"show", "--game", "2", "second.srm"}, 0, gameJson(1, 22, false), ""},
     Case{"not in play, --yes", {"show", "other game.zst", "--yes"}, 0, kPlayerJson, ""},
+    Case{"every game, one a line", {"show", "zelda.srm", "--game", "all"}, 0,
+         numbered(1, gameJson(999, 11, true)) + numbered(2, gameJson(1, 22, false)) + numbered(3, gameJson(0, 33, false)),
+         ""},
+    Case{"every game of one", {"show", "--game=all", "second.srm"}, 0, numbered(2, gameJson(1, 22, false)), ""},
+    Case{"every game of a savestate", {"show", "link.zst", "--game", "all"}, 0, numbered(1, kPlayerJson), ""},
+    Case{"every game as text", {"show", "second.srm", "--game", "all", "--text"}, 0,
+         "game: 2\nrupees: 1\nbombs: 0\narrows: 22\nmagic: 0\nlift: 0\nsword: 0\nshield: 0\narmor: 0\n"
+         "bow: on\nboomerang: off\nhookshot: off\nbomb: off\nmushroom: off\nfire_rod: off\nice_rod: off\n"
+         "bombos: off\nether: off\nquake: off\nlamp: off\nhammer: off\nshovel: off\nflute: off\nnet: off\n"
+         "book: off\nbottle: off\nsomaria: off\nbyrna: off\ncape: off\nmirror: off\nboots: off\nflippers: off\n"
+         "moon_pearl: off\nhalf_magic: off\nmax_life: off\nmax_hearts: off\n"
+         "bottle1: none\nbottle2: none\nbottle3: none\nbottle4: none\n", ""},
+    Case{"every game, not in play", {"show", "other game.zst", "--game", "all"}, 1, "", kNotInPlay + "\n"},
     Case{"Snes9x", {"show", "link.000"}, 0, kPlayerJson, ""},
     Case{"Snes9x through gzip", {"show", "link.001"}, 0, kPlayerJson, ""},
     Case{"RetroArch", {"show", "link.state"}, 0, kPlayerJson, ""},
@@ -330,22 +351,38 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
 ), rowName<Case>);
 
 INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
-    // The window's own edit and save (Form1CommandsTest.editAndSave).
-    Case{"the window's edit", {"set", "link.zst", "rupees=-5", "arrows=45", "lift=9", "sword=2.5", "cape=on", "bow=off",
+    // The window's own edit and save (Form1CommandsTest.editAndSave), but
+    // for the lift of 9 that the window holds to 2 and set refuses.
+    Case{"the window's edit", {"set", "link.zst", "rupees=-5", "arrows=45", "lift=2", "sword=2.5", "cape=on", "bow=off",
                                "bottle3=bee"},
          0, "", "", "link.zst", [] {
              return withBytes(kPlayer, {{65396, 0xFB}, {65397, 0xFF}, {65419, 45}, {65384, 2}, {65389, 2},
                                         {65382, 1}, {65364, 0}, {65394, 7}});
          }},
-    Case{"a level held to its range", {"set", "link.zst", "magic=200"}, 0, "", "", "link.zst",
-         [] { return withBytes(kPlayer, {{65410, 128}}); }},
+    // The window holds a level to its range; a script hears that it is out of it.
+    Case{"a level out of its range", {"set", "link.zst", "magic=200"}, 1, "",
+         "tovik: Cannot save \"link.zst\": magic must be a number from 0 to 128, and \"200\" is not. Nothing was "
+         "changed.\n"},
+    Case{"a level out of its range, given last", {"set", "link.zst", "sword=3", "sword=&H5"}, 1, "",
+         "tovik: Cannot save \"link.zst\": sword must be a number from 0 to 4, and \"&H5\" is not. Nothing was "
+         "changed.\n"},
+    Case{"an earlier value out of range loses to the last", {"set", "link.zst", "sword=5", "sword=3"}, 0, "", "",
+         "link.zst", [] { return withBytes(kPlayer, {{65389, 3}}); }},
     Case{"the last of a name wins", {"set", "link.zst", "arrows=1", "ARROWS=&H2F", "Bow=Off", "bow=TRUE"}, 0, "", "",
          "link.zst", [] { return withBytes(kPlayer, {{65419, 0x2F}}); }},
     Case{"the boots with their dash", {"set", "link.zst", "boots=1", "flippers=true"}, 0, "", "", "link.zst",
          [] { return withBytes(kPlayer, {{65385, 1}, {65386, 1}, {65421, 0x06}}); }},
-    // A clear bomb box leaves the bomb count alone, as in the window.
-    Case{"bombs without the bomb box", {"set", "link.zst", "bomb=off", "bombs=99"}, 0, "", "", "link.zst",
-         [] { return kPlayer; }},
+    // The bomb count is the bomb item: bombs given to a hero without any.
+    Case{"bombs to a hero without the bomb", {"set", "second.srm", "bombs=99"}, 0, "", "", "second.srm",
+         [] { return withGame(kOnlySecondGame, 1, withFieldBytes(kSecondGame, {{65367, 99}})); }},
+    Case{"bombs taken with the bomb box", {"set", "link.zst", "bombs=0"}, 0, "", "", "link.zst",
+         [] { return withBytes(kPlayer, {{65367, 0}}); }},
+    Case{"bombs with the bomb box cleared", {"set", "link.zst", "bomb=off", "bombs=99"}, 2, "",
+         "tovik: bombs=99 gives the hero the item, so bomb=off cannot go with it. See tovik --help.\n"},
+    // Clearing the box alone leaves the count, as in the window.
+    Case{"the bomb box cleared alone", {"set", "link.zst", "bomb=off"}, 0, "", "", "link.zst", [] { return kPlayer; }},
+    Case{"a number that is not one", {"set", "link.zst", "arrows=45", "rupees=abc"}, 2, "",
+         "tovik: rupees takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"abc\". See tovik --help.\n"},
     Case{"bottles: none keeps one", {"set", "link.zst", "bottle1=none", "bottle2=FAERIE"}, 0, "", "", "link.zst",
          [] { return withBytes(kPlayer, {{65393, 6}}); }},
     // The window's battery save edit (Form1CommandsTest.editAndSaveBatterySave).
@@ -354,6 +391,19 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
              return withGame(kThreeGames, 1, withFieldBytes(kSecondGame, {{65396, 0xFB}, {65397, 0xFF}, {65419, 45},
                                                                           {65382, 1}, {65364, 0}}));
          }},
+    Case{"every game", {"set", "zelda.srm", "--game", "all", "arrows=45", "sword=1"}, 0, "", "", "zelda.srm", [] {
+             Bytes file = kThreeGames;
+             int game = 0;
+             for (const FieldBytes& fields : {kFirstGame, kSecondGame, kThirdGame})
+                 file = withGame(file, game++, withFieldBytes(fields, {{65419, 45}, {65389, 1}}));
+             return file;
+         }},
+    Case{"every game, a value out of range", {"set", "zelda.srm", "--game", "all", "arrows=45", "sword=5"}, 1, "",
+         "tovik: Cannot save \"zelda.srm\": sword must be a number from 0 to 4, and \"5\" is not. Nothing was "
+         "changed.\n"},
+    Case{"every game, a bottle of no entry", {"set", "zelda.srm", "--game", "all", "bottle2=Milk"}, 1, "",
+         "tovik: Cannot save \"zelda.srm\": bottle2 must hold one of its list's entries, and \"Milk\" is not one."
+             + kBottleEntries + " Nothing was changed.\n"},
     Case{"the only game", {"set", "second.srm", "arrows=45"}, 0, "", "", "second.srm",
          [] { return withGame(kOnlySecondGame, 1, withFieldBytes(kSecondGame, {{65419, 45}})); }},
     Case{"not in play, --yes", {"set", "--yes", "other game.zst", "arrows=45"}, 0, "", "", "other game.zst",
@@ -377,6 +427,8 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
              + kBottleEntries + " Nothing was changed.\n"},
     Case{"a box neither on nor off", {"set", "link.zst", "arrows=45", "bow=yes"}, 2, "",
          "tovik: bow takes on or off (also true or false, 1 or 0), not \"yes\". See tovik --help.\n"},
+    Case{"a name misspelt", {"set", "link.zst", "rupes=20"}, 2, "",
+         "tovik: Unknown name \"rupes\"; did you mean rupees? See tovik --help.\n"},
     Case{"an unknown name", {"set", "link.zst", "hearts=20"}, 2, "",
          "tovik: Unknown name \"hearts\"; the names are rupees, bombs, arrows, magic, lift, sword, shield, armor, bow, "
          "boomerang, hookshot, bomb, mushroom, fire_rod, ice_rod, bombos, ether, quake, lamp, hammer, shovel, "
@@ -396,6 +448,24 @@ TEST(Output, ThatCannotBeWrittenIsAFailure)
     const Ran ran = runTovik(folder.path(), {"show", "link.zst"}, "/dev/full");
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "tovik: Cannot write the output: No space left on device.\n");
+}
+
+// show and set link only the core and the C and C++ libraries: the dynamic
+// loader, asked to say which libraries it loads, names none of Qt's. The
+// window's --version, run the same way, shows that it would.
+TEST(Commands, LoadNoQtLibrary)
+{
+    const Folder folder;
+    const Arguments debugLoader{"LD_DEBUG=libs"};
+    for (const Arguments& command : {Arguments{"show", "link.zst"}, Arguments{"set", "link.zst", "arrows=45"},
+                                     Arguments{"show", "missing.zst"}}) {
+        const Ran ran = runTovik(folder.path(), command, {}, debugLoader);
+        EXPECT_NE(ran.err.find("libzstd.so"), std::string::npos) << command[0] << ": the loader said nothing";
+        EXPECT_EQ(ran.err.find("libQt"), std::string::npos) << command[0] << " loaded Qt:\n" << ran.err;
+    }
+    const Ran version = runTovik(folder.path(), {"--version"}, {}, debugLoader);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.err.find("libQt6Core.so"), std::string::npos) << version.err;
 }
 
 // The window's refusals of a save (Form1CommandsTest.refusedSaveChangesNothing),
@@ -500,8 +570,8 @@ TEST(TwoSetsAtOnce, NeverLoseAnEdit)
 
         const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        const Running rupees = startTovik(folder.path(), {"set", "zelda.state", "rupees=777"}, {}, "rupees");
-        const Running arrows = startTovik(folder.path(), {"set", "zelda.state", "arrows=99"}, {}, "arrows");
+        const Running rupees = startTovik(folder.path(), {"set", "zelda.state", "rupees=777"}, {}, {}, "rupees");
+        const Running arrows = startTovik(folder.path(), {"set", "zelda.state", "arrows=99"}, {}, {}, "arrows");
         bool bothWait = false;
         for (int tries = 0; tries < 30000 && !bothWait; ++tries) {
             bothWait = allWaitForALock({rupees.pid, arrows.pid});
@@ -563,6 +633,20 @@ TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
         set.push_back(line.substr(0, colon) + "=" + line.substr(colon + 2));
     }
     EXPECT_EQ(set.size(), 2 + game.options.size() + 8 + 27 + 4);
+    // A number outside its field's range is refused rather than held as
+    // the window's save holds it; left out, the save holds it all the same.
+    const std::size_t firstNumber = 2 + game.options.size();
+    for (std::size_t i = tovik::kNumberFields.size(); i-- > 0;) {
+        const std::string& number = set[firstNumber + i];
+        if (tovik::savedNumber(tovik::kNumberFields[i], number.substr(number.find('=') + 1)))
+            continue;
+        Arguments alone(set.begin(), set.begin() + std::ptrdiff_t(firstNumber));
+        alone.push_back(number);
+        const Ran refused = runTovik(folder.path(), alone);
+        EXPECT_EQ(refused.status, 1) << number;
+        EXPECT_NE(refused.err.find(" must be a number from 0 to "), std::string::npos) << refused.err;
+        set.erase(set.begin() + std::ptrdiff_t(firstNumber + i));
+    }
     const Ran saved = runTovik(folder.path(), set);
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.out, "");

@@ -47,6 +47,7 @@ Request with(Request request, Change change)
 const auto text = [](Request& request) { request.text = true; };
 const auto yes = [](Request& request) { request.yes = true; };
 const auto game = [](int number) { return [number](Request& request) { request.game = GameNumber{number}; }; };
+const auto allGames = [](Request& request) { request.allGames = true; };
 
 struct Read {
     const char* what;
@@ -73,14 +74,30 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Reads, testing::Values(
     Read{"--game N", {"show", "zelda.srm", "--game", "2"}, with(show("zelda.srm"), game(2))},
     Read{"--game=N", {"show", "--game=3", "zelda.srm"}, with(show("zelda.srm"), game(3))},
     Read{"the last --game wins", {"show", "--game=3", "zelda.srm", "--game", "1"}, with(show("zelda.srm"), game(1))},
+    Read{"--game all", {"show", "zelda.srm", "--game", "all"}, with(show("zelda.srm"), allGames)},
+    Read{"--game=all for set", {"set", "--game=all", "zelda.srm", "rupees=5"}, with(set("zelda.srm", {kRupees5}), allGames)},
+    Read{"a number after all wins", {"show", "--game=all", "zelda.srm", "--game", "2"}, with(show("zelda.srm"), game(2))},
+    Read{"all after a number wins", {"show", "--game=2", "zelda.srm", "--game", "all"}, with(show("zelda.srm"), allGames)},
     Read{"a file named as an option, after --", {"show", "--", "--text"}, show("--text")},
     Read{"a file named -", {"show", "-"}, show("-")},
     Read{"a file named show", {"show", "show"}, show("show")},
     Read{"set one number", {"set", "link.zst", "rupees=5"}, set("link.zst", {kRupees5})},
-    // Kept as given: the save reads the text as the window reads its field.
-    Read{"set a number as typed", {"set", "link.zst", "arrows= 1 2", "magic=&HFF", "lift="},
-         set("link.zst", {{{Kind::Number, 2}, " 1 2"}, {{Kind::Number, 3}, "&HFF"}, {{Kind::Number, 4}, ""}})},
-    Read{"a value with =", {"set", "link.zst", "sword=1=2"}, set("link.zst", {{{Kind::Number, 5}, "1=2"}})},
+    // Kept as given, in every form that the window reads: the save reads
+    // the text as the window reads its field.
+    Read{"set numbers in the window's forms", {"set", "link.zst", "arrows=+12", "magic=&HFF", "lift=&o2", "sword=2.5e0",
+                                               "shield=1D0", "armor=.5"},
+         set("link.zst", {{{Kind::Number, 2}, "+12"}, {{Kind::Number, 3}, "&HFF"}, {{Kind::Number, 4}, "&o2"},
+                          {{Kind::Number, 5}, "2.5e0"}, {{Kind::Number, 6}, "1D0"}, {{Kind::Number, 7}, ".5"}})},
+    Read{"a value with =", {"set", "link.zst", "bottle1=a=b"}, set("link.zst", {{{Kind::Bottle, 0}, "a=b"}})},
+    // Out of range is no wrong use: the file's save refuses it.
+    Read{"a number out of range", {"set", "f", "magic=200"}, set("f", {{{Kind::Number, 3}, "200"}})},
+    // A count with the box of its item: only a count above 0 needs the box.
+    Read{"no bombs without the bomb", {"set", "f", "bombs=0", "bomb=off"},
+         set("f", {{{Kind::Number, 1}, "0"}, {{Kind::Check, 3}, "off"}})},
+    Read{"bombs with the bomb", {"set", "f", "bombs=5", "bomb=on"},
+         set("f", {{{Kind::Number, 1}, "5"}, {{Kind::Check, 3}, "on"}})},
+    Read{"bombs once the bomb's last word is on", {"set", "f", "bomb=off", "bombs=5", "bomb=on"},
+         set("f", {{{Kind::Check, 3}, "off"}, {{Kind::Number, 1}, "5"}, {{Kind::Check, 3}, "on"}})},
     Read{"names in any case", {"set", "link.zst", "RUPEES=5", "Moon_Pearl=ON", "Bottle2=good BEE"},
          set("link.zst", {kRupees5, {{Kind::Check, 23}, "ON"}, {{Kind::Bottle, 1}, "good BEE"}})},
     Read{"every way to say on and off", {"set", "f", "bow=on", "bow=off", "bow=true", "bow=FALSE", "bow=1", "bow=0"},
@@ -123,12 +140,21 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
     Wrong{"an unknown option", {"show", "link.zst", "--bogus"}, "Unknown option 'bogus' for show."},
     Wrong{"an unknown option with one dash", {"show", "-x", "link.zst"}, "Unknown option 'x' for show."},
     Wrong{"--text is show's", {"set", "link.zst", "--text", "rupees=5"}, "Unknown option 'text' for set."},
-    Wrong{"--game without its number", {"show", "zelda.srm", "--game"}, "--game needs a file number from 1 to 3."},
-    Wrong{"--game 0", {"show", "zelda.srm", "--game", "0"}, "--game takes a file number from 1 to 3, not \"0\"."},
-    Wrong{"--game 4", {"show", "zelda.srm", "--game=4"}, "--game takes a file number from 1 to 3, not \"4\"."},
-    Wrong{"--game of a word", {"show", "zelda.srm", "--game=two"}, "--game takes a file number from 1 to 3, not \"two\"."},
-    Wrong{"--game 02", {"show", "zelda.srm", "--game", "02"}, "--game takes a file number from 1 to 3, not \"02\"."},
+    Wrong{"--game without its number", {"show", "zelda.srm", "--game"}, "--game needs a file number from 1 to 3, or all."},
+    Wrong{"--game 0", {"show", "zelda.srm", "--game", "0"}, "--game takes a file number from 1 to 3, or all, not \"0\"."},
+    Wrong{"--game 4", {"show", "zelda.srm", "--game=4"}, "--game takes a file number from 1 to 3, or all, not \"4\"."},
+    Wrong{"--game of a word", {"show", "zelda.srm", "--game=two"}, "--game takes a file number from 1 to 3, or all, not \"two\"."},
+    Wrong{"--game 02", {"show", "zelda.srm", "--game", "02"}, "--game takes a file number from 1 to 3, or all, not \"02\"."},
+    Wrong{"--game ALL", {"show", "zelda.srm", "--game", "ALL"}, "--game takes a file number from 1 to 3, or all, not \"ALL\"."},
     Wrong{"a value without its name", {"set", "link.zst", "5"}, "\"5\" is not NAME=VALUE."},
+    // The nearest name, when one is near, as git suggests a command.
+    Wrong{"a letter missing", {"set", "link.zst", "rupes=5"}, "Unknown name \"rupes\"; did you mean rupees?"},
+    Wrong{"two letters swapped", {"set", "link.zst", "arorws=5"}, "Unknown name \"arorws\"; did you mean arrows?"},
+    Wrong{"a letter too many, in capitals", {"set", "link.zst", "HOOKSHOOT=on"},
+          "Unknown name \"HOOKSHOOT\"; did you mean hookshot?"},
+    Wrong{"two edits in a long name", {"set", "link.zst", "moonpearls=on"}, "Unknown name \"moonpearls\"; did you mean moon_pearl?"},
+    Wrong{"nothing near", {"set", "link.zst", "money=5"},
+          "Unknown name \"money\"; the names are " + tovik::cli::allNames() + "."},
     Wrong{"the window's name", {"set", "link.zst", "txtMoney=5"},
           "Unknown name \"txtMoney\"; the names are " + tovik::cli::allNames() + "."},
     Wrong{"no name", {"set", "link.zst", "=5"}, "Unknown name \"\"; the names are " + tovik::cli::allNames() + "."},
@@ -139,6 +165,24 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
           "bow takes on or off (also true or false, 1 or 0), not \"yes\"."},
     Wrong{"a box left empty", {"set", "link.zst", "Max_Life="},
           "max_life takes on or off (also true or false, 1 or 0), not \"\"."},
+    // A number only when the whole value is one, named with its value.
+    Wrong{"a number that is a word", {"set", "link.zst", "rupees=abc"},
+          "rupees takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"abc\"."},
+    Wrong{"C's hexadecimal", {"set", "link.zst", "rupees=0x10"},
+          "rupees takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"0x10\"."},
+    Wrong{"a number with words after it", {"set", "link.zst", "bombs=5 bombs"},
+          "bombs takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"5 bombs\"."},
+    Wrong{"a number with blanks", {"set", "link.zst", "arrows= 1 2"},
+          "arrows takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \" 1 2\"."},
+    Wrong{"a number left empty", {"set", "link.zst", "lift="},
+          "lift takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"\"."},
+    Wrong{"an exponent without digits", {"set", "link.zst", "magic=1e"},
+          "magic takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"1e\"."},
+    // The bomb count is the bomb item itself.
+    Wrong{"bombs without the bomb", {"set", "link.zst", "bombs=5", "bomb=off"},
+          "bombs=5 gives the hero the item, so bomb=off cannot go with it."},
+    Wrong{"the bomb cleared before bombs", {"set", "link.zst", "BOMB=0", "bombs=&H63"},
+          "bombs=&H63 gives the hero the item, so bomb=0 cannot go with it."},
     // Wrong use is found before any file is read, whatever comes first.
     Wrong{"a bad name after a good one", {"set", "link.zst", "rupees=5", "hearts=20"},
           "Unknown name \"hearts\"; the names are " + tovik::cli::allNames() + "."}

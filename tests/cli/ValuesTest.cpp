@@ -100,7 +100,8 @@ TEST(Names, AreListedInTheOrderShowPrintsThem)
 TEST(Help, NamesBothCommandsEveryNameAndFitsEightyColumns)
 {
     const std::string help = tovik::cli::commandsHelp();
-    for (const char* text : {"tovik show FILE [--game N] [--text] [--yes]", "tovik set FILE NAME=VALUE... [--game N] [--yes]",
+    for (const char* text : {"tovik show FILE [--game N|all] [--text] [--yes]",
+                             "tovik set FILE NAME=VALUE... [--game N|all] [--yes]", "--game all", "&H1F",
                              "tovik -- show", "Good Bee", "none"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     for (const FieldRef& field : everyField()) {

@@ -82,6 +82,59 @@ TEST(ReadNumber, ReadsAVeryLongRunOfDigits)
     EXPECT_EQ(ReadNumber(std::string(400, '0') + "42"), 42.0);
 }
 
+// A script's value is a number only when nothing else stands in it: every
+// form that ReadNumber reads, but no blank, no tail and no empty part.
+TEST(IsWholeNumber, TakesOnlyAWholeNumberInTheWindowsForms)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},
+        {"255", true},
+        {"+5", true},
+        {"-99", true},
+        {"2.5", true},
+        {".5", true},
+        {"5.", true},
+        {"-.25", true},
+        {"1e3", true},
+        {"1E+2", true},
+        {"25e-1", true},
+        {"1d2", true},          // D is an exponent letter too
+        {"1e999", true},        // a number, too large for any field: the range refuses it
+        {"&H1F", true},
+        {"&hff", true},
+        {"&O17", true},
+        {"&o0", true},
+        {"", false},
+        {"abc", false},
+        {"12abc", false},       // the window reads 12; a script means something else
+        {"0x10", false},        // C's hexadecimal is not the window's
+        {"5 bombs", false},
+        {" 7", false},
+        {"7 ", false},
+        {"1 2", false},         // the window ignores blanks; a script's value has none
+        {"-", false},
+        {".", false},
+        {"+", false},
+        {"--5", false},
+        {"1.2.3", false},
+        {"1,5", false},
+        {"1e", false},          // an exponent needs digits
+        {"1e+", false},
+        {"e5", false},
+        {"&H", false},
+        {"&O8", false},
+        {"&HG", false},
+        {"&X1", false},
+        {"-&H10", false},
+        {"&H1F ", false},
+        {"1\r", false},
+    };
+    for (const auto& [text, whole] : cases) {
+        SCOPED_TRACE(std::string("text: \"") + text + "\"");
+        EXPECT_EQ(isWholeNumber(text), whole);
+    }
+}
+
 TEST(RoundHalfToEven, SendsHalvesToTheEvenNeighbour)
 {
     const std::pair<double, double> cases[] = {

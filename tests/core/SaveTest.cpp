@@ -1,4 +1,5 @@
 // Saving values back into a savestate: which bytes change, and how.
+#include "Fields.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 
@@ -23,7 +24,7 @@ struct SaveCase {
     std::vector<ByteAt> before;       // the field bytes that are not 0
     std::function<void(FormValues&)> edit; // what the user changes after loading
     std::vector<ByteAt> changed;      // the bytes the save must change, and to what
-    std::vector<TextOf> textsAfter = {}; // texts the save holds in range
+    std::vector<TextOf> textsAfter = {}; // texts that the save shows otherwise than typed
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -35,22 +36,29 @@ const SaveCase kSaveCases[] = {
      {{65396, 0x11}}},
     {"money rounds half to even", {}, [](FormValues& v) { v.txtMoney = "-32768.5"; }, {{65397, 0x80}}},
     {"arrows", {}, [](FormValues& v) { v.txtArrows = "30"; }, {{65419, 30}}},
-    {"arrows junk after the number", {}, [](FormValues& v) { v.txtArrows = "12abc"; }, {{65419, 12}}},
-    {"arrows blank then 7", {}, [](FormValues& v) { v.txtArrows = " 7"; }, {{65419, 7}}},
-    {"arrows 1 blank 2", {}, [](FormValues& v) { v.txtArrows = "1 2"; }, {{65419, 12}}},
-    {"arrows empty", {{65419, 40}}, [](FormValues& v) { v.txtArrows = ""; }, {{65419, 0}}},
-    {"bombs with the box clear stay", {}, [](FormValues& v) { v.txtBombs = "50"; }, {}},
+    {"money that is no number", {{65396, 0x10}}, [](FormValues& v) { v.txtMoney = "abc"; }, {{65396, 0}},
+     {{&FormValues::txtMoney, "0"}}},
+    {"money 1e3", {}, [](FormValues& v) { v.txtMoney = "1e3"; }, {{65396, 0xE8}, {65397, 0x03}},
+     {{&FormValues::txtMoney, "1000"}}},
+    {"arrows junk after the number", {}, [](FormValues& v) { v.txtArrows = "12abc"; }, {{65419, 12}},
+     {{&FormValues::txtArrows, "12"}}},
+    {"arrows blank then 7", {}, [](FormValues& v) { v.txtArrows = " 7"; }, {{65419, 7}}, {{&FormValues::txtArrows, "7"}}},
+    {"arrows 1 blank 2", {}, [](FormValues& v) { v.txtArrows = "1 2"; }, {{65419, 12}}, {{&FormValues::txtArrows, "12"}}},
+    {"arrows empty", {{65419, 40}}, [](FormValues& v) { v.txtArrows = ""; }, {{65419, 0}}, {{&FormValues::txtArrows, "0"}}},
+    {"arrows &H2F", {}, [](FormValues& v) { v.txtArrows = "&H2F"; }, {{65419, 47}}, {{&FormValues::txtArrows, "47"}}},
+    // The file keeps no bombs, so the field shows none.
+    {"bombs with the box clear stay", {}, [](FormValues& v) { v.txtBombs = "50"; }, {}, {{&FormValues::txtBombs, "0"}}},
     {"bombs with the box ticked", {}, [](FormValues& v) { v.chkBomb = true; v.txtBombs = "50"; }, {{65367, 50}}},
     {"clearing the bomb box keeps the bombs", {{65367, 10}}, [](FormValues& v) { v.chkBomb = false; v.txtBombs = "0"; },
-     {}},
+     {}, {{&FormValues::txtBombs, "10"}}},
     {"magic held to 128", {}, [](FormValues& v) { v.txtMagic = "129"; }, {{65410, 128}}, {{&FormValues::txtMagic, "128"}}},
     {"magic 200", {}, [](FormValues& v) { v.txtMagic = "200"; }, {{65410, 128}}, {{&FormValues::txtMagic, "128"}}},
     {"lift 9 held to 2", {}, [](FormValues& v) { v.txtLift = "9"; }, {{65384, 2}}, {{&FormValues::txtLift, "2"}}},
     {"armor -1 held to 0", {{65391, 1}}, [](FormValues& v) { v.txtArmorLvl = "-1"; }, {{65391, 0}},
      {{&FormValues::txtArmorLvl, "0"}}},
     {"sword 3.5 rounds to 4", {}, [](FormValues& v) { v.txtSwordLvl = "3.5"; }, {{65389, 4}}},
-    {"sword 2.5 rounds to 2 and keeps its text", {}, [](FormValues& v) { v.txtSwordLvl = "2.5"; }, {{65389, 2}},
-     {{&FormValues::txtSwordLvl, "2.5"}}},
+    {"sword 2.5 rounds to 2 and shows 2", {}, [](FormValues& v) { v.txtSwordLvl = "2.5"; }, {{65389, 2}},
+     {{&FormValues::txtSwordLvl, "2"}}},
     {"shield 3.5 is held to 3 before rounding", {}, [](FormValues& v) { v.txtShieldLvl = "3.5"; }, {{65390, 3}},
      {{&FormValues::txtShieldLvl, "3"}}},
     {"ticking the cape", {}, [](FormValues& v) { v.chkCape = true; }, {{65382, 1}}},
@@ -108,9 +116,6 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
     LoadedGame loaded;
     ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
     c.edit(values);
-    FormValues expectedValues = values;
-    for (const auto& [text, held] : c.textsAfter)
-        expectedValues.*text = held;
 
     const Outcome result = GameFile(path).saveGame(values, loaded);
     ASSERT_TRUE(result.ok()) << result;
@@ -119,7 +124,13 @@ TEST_P(Save, ChangesExactlyTheBytesTheValuesCallFor)
     for (const auto& [position, byte] : c.changed)
         byteAt(expected, position) = byte;
     EXPECT_EQ(test::readFile(path), expected);
-    EXPECT_EQ(values, expectedValues);
+    // The values are what the file now holds: what a load of it shows.
+    FormValues reloaded;
+    LoadedGame again;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, reloaded, again).ok());
+    EXPECT_EQ(values, reloaded);
+    for (const auto& [text, shown] : c.textsAfter)
+        EXPECT_EQ(values.*text, shown);
     EXPECT_EQ(loaded.fieldBytes, test::fieldBytesOf(expected)); // the next save compares with what this one wrote
 }
 
@@ -184,6 +195,23 @@ TEST(SaveRefusal, NamesTheFieldAndWritesNothing)
         EXPECT_EQ(values, edited); // not even the held texts change
         EXPECT_EQ(test::readFile(path), before);
     }
+}
+
+// The bomb count is the bomb item itself: a count other than 0 asks for
+// the item, and only a count gated by a box does.
+TEST(AsksForItsItem, ACountOtherThanZero)
+{
+    const NumberField& bombs = numberFieldOf(&FormValues::txtBombs);
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"99", true}, {"-1", true}, {"1e999", true}, {"&H10", true}, {"0.6", true},
+        {"0", false}, {"", false}, {"abc", false}, {"0.4", false}, {"0.5", false}, {"-0", false},
+    };
+    for (const auto& [text, asks] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(asksForItsItem(bombs, text), asks);
+    }
+    EXPECT_FALSE(asksForItsItem(numberFieldOf(&FormValues::txtArrows), "30"));
+    EXPECT_EQ(kCheckFields[gatingBox(bombs).index].ticked, &FormValues::chkBomb);
 }
 
 TEST(SaveRefusal, IgnoresBombsThatAreNotWritten)

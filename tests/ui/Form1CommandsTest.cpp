@@ -106,6 +106,11 @@ private slots:
 
     void loadShowsTheSavestate();
     void editAndSave();
+    void saveShowsWhatTheFileHolds_data();
+    void saveShowsWhatTheFileHolds();
+    void typingBombsTicksTheBombBox_data();
+    void typingBombsTicksTheBombBox();
+    void clearingTheBombBoxKeepsTheBombs();
     void saveButtonAndMenuDoTheSame();
     void saveBeforeAnyLoadDoesNothing();
     void saveAsksWhenAnotherProgramChangedTheFile();
@@ -326,8 +331,100 @@ void Form1CommandsTest::editAndSave()
     });
     QCOMPARE(readFile(m_path), expected);
     QCOMPARE(field("txtLift")->text(), QStringLiteral("2"));
-    QCOMPARE(field("txtSwordLvl")->text(), QStringLiteral("2.5"));
+    QCOMPARE(field("txtSwordLvl")->text(), QStringLiteral("2")); // what the file holds
     QCOMPARE(third->currentText(), QStringLiteral("Bee"));
+}
+
+void Form1CommandsTest::saveShowsWhatTheFileHolds_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    // Within each field's typing limit: money 3 characters, arrows 2.
+    QTest::newRow("money that is no number") << "txtMoney" << "abc" << "0";
+    QTest::newRow("money with a tail") << "txtMoney" << "1ab" << "1";
+    QTest::newRow("money in hexadecimal") << "txtMoney" << "&HF" << "15";
+    QTest::newRow("magic with an exponent") << "txtMagic" << "1e2" << "100";
+    QTest::newRow("arrows that are no number") << "txtArrows" << "x" << "0";
+    QTest::newRow("sword rounded to even") << "txtSwordLvl" << "2.5" << "2";
+    QTest::newRow("sword in octal with blanks") << "txtSwordLvl" << "&O 3" << "3";
+    QTest::newRow("magic held to its range") << "txtMagic" << "200" << "128";
+}
+
+void Form1CommandsTest::saveShowsWhatTheFileHolds()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    loadThroughMenu(m_path);
+    typeInto(qPrintable(control), typed);
+    QCOMPARE(field(qPrintable(control))->text(), typed);
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+
+    QCOMPARE(field(qPrintable(control))->text(), shown);
+    // Every control shows what a load of the file now shows.
+    tovik::FormValues inFile;
+    tovik::LoadedGame loaded;
+    QVERIFY(tovik::GameFile(m_path.toStdString()).loadGame(tovik::GameNumber{1}, inFile, loaded).ok());
+    QCOMPARE(m_form->formValues(), inFile);
+}
+
+void Form1CommandsTest::typingBombsTicksTheBombBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("saved"); // the bomb byte after Save
+    QTest::newRow("99") << "99" << true << 99;
+    QTest::newRow("5 and a letter") << "5x" << true << 5;
+    QTest::newRow("0") << "0" << false << 0;
+    QTest::newRow("no number") << "abc" << false << 0;
+    QTest::newRow("rounded to 0") << "0.4" << false << 0;
+}
+
+// The bomb count is the bomb item itself: typing a count other than 0 into
+// Bombs ticks the bomb box, so that Save writes it.
+void Form1CommandsTest::typingBombsTicksTheBombBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ticked);
+    QFETCH(int, saved);
+
+    const QByteArray noBombs = withBytes(playerSavestate(), {{65367, 0}});
+    QVERIFY(writeFile(m_path, noBombs));
+    loadThroughMenu(m_path);
+    QVERIFY(!box("chkBomb")->isChecked());
+
+    typeInto("txtBombs", typed);
+    QCOMPARE(box("chkBomb")->isChecked(), ticked);
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBytes(noBombs, {{65367, std::uint8_t(saved)}}));
+    QCOMPARE(field("txtBombs")->text(), QString::number(saved));
+    QCOMPARE(box("chkBomb")->isChecked(), saved != 0);
+}
+
+// Clearing the bomb box leaves the count alone, as before; after Save the
+// window shows the bombs that the file still holds, and their box.
+void Form1CommandsTest::clearingTheBombBoxKeepsTheBombs()
+{
+    loadThroughMenu(m_path);
+    toggle("chkBomb");
+    QVERIFY(!box("chkBomb")->isChecked());
+    QCOMPARE(field("txtBombs")->text(), QStringLiteral("10"));
+    // Typing after the box is cleared ticks it again only for a count.
+    typeInto("txtBombs", QStringLiteral("0"));
+    QVERIFY(!box("chkBomb")->isChecked());
+
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), playerSavestate());
+    QCOMPARE(field("txtBombs")->text(), QStringLiteral("10"));
+    QVERIFY(box("chkBomb")->isChecked());
 }
 
 void Form1CommandsTest::saveButtonAndMenuDoTheSame()

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -309,10 +310,12 @@ void Form1LayoutTest::menus()
         const char* text;
     };
     const QList<QAction*> file = bar[0]->menu()->actions();
-    const Entry fileEntries[] = {{"MenuFileLoad", "&Load"}, {"mnuSave", "&Save"}, {"mnuSep", nullptr}, {"MenuFileExit", "E&xit"}};
+    const Entry fileEntries[] = {{"MenuFileLoad", "&Load"}, {"MenuFileRecent", "Open &Recent"}, {"mnuSave", "&Save"},
+                                 {"mnuSep", nullptr}, {"MenuFileExit", "E&xit"}};
     QCOMPARE(file.size(), qsizetype(std::size(fileEntries)));
     for (qsizetype i = 0; i < file.size(); ++i) {
-        QCOMPARE(file[i]->objectName(), QString::fromUtf8(fileEntries[i].name));
+        const QObject* entry = file[i]->menu() ? static_cast<QObject*>(file[i]->menu()) : file[i]; // a submenu is named
+        QCOMPARE(entry->objectName(), QString::fromUtf8(fileEntries[i].name));
         QCOMPARE(file[i]->isSeparator(), fileEntries[i].text == nullptr);
         QCOMPARE(file[i]->text(), QString::fromUtf8(fileEntries[i].text)); // a separator's text would show beside its line
     }
@@ -321,8 +324,16 @@ void Form1LayoutTest::menus()
     QCOMPARE(help[0]->objectName(), QStringLiteral("mnuAbout"));
     QCOMPARE(help[0]->text(), QStringLiteral("&About"));
 
-    for (QAction* action : m_form->findChildren<QAction*>())
-        QVERIFY2(action->shortcuts().isEmpty(), qPrintable(action->objectName()));
+    // Load, Save and Exit have the shortcut keys of every desktop editor;
+    // nothing else has one.
+    const std::map<QString, QKeySequence> shortcuts{{QStringLiteral("MenuFileLoad"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                                    {QStringLiteral("mnuSave"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                                                    {QStringLiteral("MenuFileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    for (QAction* action : m_form->findChildren<QAction*>()) {
+        const auto shortcut = shortcuts.find(action->objectName());
+        QCOMPARE(action->shortcuts(), shortcut == shortcuts.end() ? QList<QKeySequence>{}
+                                                                  : QList<QKeySequence>{shortcut->second});
+    }
 }
 
 void Form1LayoutTest::stateAtStart()

@@ -4,6 +4,8 @@
 #include "Form1.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -21,6 +23,10 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 
 void setUpTestApplication()
 {
+    // Tovik's own settings (its recent files) in a folder of this run's, so
+    // that no test sees another's files, nor the user's.
+    static const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     setUpApplication(*qApp);
     if (!g_previousHandler)
         g_previousHandler = qInstallMessageHandler(filterMessages);

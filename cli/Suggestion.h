@@ -1,0 +1,20 @@
+// The nearest known word to one that is not known, for "did you mean ...?".
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tovik::cli {
+
+// How many single-character edits (an insertion, a deletion, a change, or
+// two neighbours swapped) turn `a` into `b`, whatever the case of their
+// ASCII letters.
+std::size_t editDistance(std::string_view a, std::string_view b);
+
+// The word of `words` nearest to `word`, when it is near enough to be what
+// was meant: at most one edit in three of its letters (at least one edit
+// allowed). The first of `words` wins a tie; nothing when none is near.
+std::optional<std::string_view> nearestWord(std::string_view word, const std::vector<std::string_view>& words);
+
+} // namespace tovik::cli
