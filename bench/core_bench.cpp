@@ -1,18 +1,31 @@
 // The cost of loading and saving a savestate and a battery save, each held
-// against the least I/O it must do: open; fstat (which file it is); for a
-// savestate a positioned read of its first bytes (is it a savestate?) and
-// one of the field bytes through the game's in-use word, for a battery save
-// one read of the whole file; for a save a positioned write and a sync (for
-// a battery save, one of each for either copy, so that one copy is whole at
-// every moment), and a read back of what was written; close.
+// against its floor: the least work that any correct program must do for that
+// kind of file. For a file patched in place: open; fstat (which file it is);
+// positioned reads of the headers that lead to the game (a ZSNES savestate
+// has its first bytes; a Snes9x state the header of each block before RAM; a
+// bsnes-mercury state its mark and version; a mednafen state its header and
+// the headers of the sections and variables before work memory; the first
+// 8 KiB in one read, each header beyond them in one of its own) and one of
+// the field bytes through the game's in-use word; for a battery save one read
+// of the whole file, whose every copy must be checked. A save then writes the
+// field bytes in one positioned write and syncs (a battery save: either copy,
+// each synced before the other is touched, so that one copy is whole at every
+// moment), and reads back what it wrote; close. Nothing else of the file
+// needs reading: where the game lies follows from the headers alone.
 //
-// Emulators' savestates are held against the same file work with their
-// container decoded and encoded by the same library: a load reads the file
-// whole and decodes it; a save of a compressed one reads and decodes the file
-// (has another program changed it?), encodes it anew, writes a new file
-// beside it, syncs it, renames it over the old one, syncs the folder, and
-// reads and decodes it back; a save of one as it stands writes the field
-// bytes in place, syncs and reads them back.
+// A compressed state cannot be read in part: its load reads the file whole
+// and decodes it once, checking the codec's own checks (a CRC, Adler-32, a
+// zstd checksum), into a buffer of the size that the container records. Its
+// save does that too (has another program changed the game?), encodes the
+// state once, at the file's own level and chunk size, writes a new file beside
+// it, syncs it, renames it over the old one, syncs the folder, and reads the
+// new file back and decodes it. Codecs are zlib and zstd, called directly.
+//
+// Buffers and codec contexts are kept from one round to the next: a program
+// must have them, but not make them anew for each file, and the page faults
+// of freshly allocated memory are the allocator's work, not the format's.
+// Tovik's own checks of races (a lock, the path's identity after a save) are
+// not in the floors: they are part of what Tovik may add.
 #include "GameFile.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
@@ -21,17 +34,23 @@
 #include "ZsnesSavestate.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
+#include <zstd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <functional>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -199,96 +218,374 @@ void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
 void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
 void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
 
-// An emulator's savestate, its container's codec through the tests' own
-// support (zlib, zstd), and none for one that is patched in place.
+std::uint32_t readLittleEndian32(const std::uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// `size` bytes at `at` of the open file.
+void readAt(int fd, off_t at, std::uint8_t* bytes, std::size_t size)
+{
+    check(::pread(fd, bytes, size, at) == static_cast<ssize_t>(size), "read failed");
+}
+
+// Reads a state's headers: its first bytes in one read, as recognising the
+// kind needs them anyway, then each header beyond them in a read of its own.
+class HeaderReader {
+public:
+    explicit HeaderReader(int fd) : m_fd(fd)
+    {
+        const ssize_t read = ::pread(fd, m_head.data(), m_head.size(), 0);
+        check(read >= 0, "read failed");
+        m_headSize = static_cast<std::size_t>(read);
+    }
+
+    void read(off_t at, std::uint8_t* bytes, std::size_t size) const
+    {
+        if (static_cast<std::size_t>(at) + size <= m_headSize)
+            std::copy_n(m_head.begin() + at, size, bytes);
+        else
+            readAt(m_fd, at, bytes, size);
+    }
+
+private:
+    int m_fd;
+    std::array<std::uint8_t, kHeadSize> m_head{};
+    std::size_t m_headSize = 0;
+};
+
+// Where work memory starts in a state as it stands, from the headers alone.
+// Snes9x: "#!s9xsnp:" and the version, then blocks of a 3-letter name, ':',
+// six digits of length (or "--" and four bytes) and ':'.
+off_t snes9xWorkMemory(const HeaderReader& file)
+{
+    off_t at = 14; // the mark, the version and a newline
+    for (;;) {
+        std::array<std::uint8_t, 11> header{};
+        file.read(at, header.data(), header.size());
+        std::size_t length = 0;
+        if (header[4] == '-') {
+            length = std::size_t{header[6]} << 24 | std::size_t{header[7]} << 16 | std::size_t{header[8]} << 8 | header[9];
+        } else {
+            for (std::size_t i = 4; i < 10; ++i)
+                length = length * 10 + (header[i] - '0');
+        }
+        if (std::equal(header.begin(), header.begin() + 3, "RAM"))
+            return at + 11;
+        at += static_cast<off_t>(11 + length);
+    }
+}
+
+// bsnes-mercury: its mark and version, in the first bytes; work memory lies
+// at a fixed place.
+off_t mercuryWorkMemory(const HeaderReader&) { return static_cast<off_t>(test::kMercuryWorkMemory); }
+
+// mednafen, module snes: the 32-byte header and its preview, then each
+// section's name and size, and in section DATA each variable's name and size,
+// to OmniCat, whose bsnes state has work memory 524 bytes in.
+off_t mednafenWorkMemory(const HeaderReader& file)
+{
+    std::array<std::uint8_t, 32> header{};
+    file.read(0, header.data(), header.size());
+    off_t at = 32 + static_cast<off_t>(readLittleEndian32(&header[24])) * readLittleEndian32(&header[28]) * 3;
+    for (;;) {
+        std::array<std::uint8_t, 36> section{};
+        file.read(at, section.data(), section.size());
+        const off_t data = at + 36;
+        const off_t size = readLittleEndian32(&section[32]);
+        const auto* sectionName = reinterpret_cast<const char*>(section.data());
+        if (std::string_view(sectionName, ::strnlen(sectionName, 32)) == "DATA") {
+            for (off_t variable = data; variable < data + size;) {
+                std::array<std::uint8_t, 1 + 255 + 4> named{};
+                file.read(variable, named.data(), 1);
+                file.read(variable + 1, named.data() + 1, named[0] + 4u);
+                const std::string_view name(reinterpret_cast<const char*>(named.data() + 1), named[0]);
+                const off_t value = variable + 1 + named[0] + 4;
+                if (name == "OmniCat")
+                    return value + 524;
+                variable = value + readLittleEndian32(&named[1 + named[0]]);
+            }
+        }
+        at = data + size;
+    }
+}
+
+// A container's codec, called directly, with its buffers and contexts kept
+// from one file to the next.
+class Codec {
+public:
+    virtual ~Codec() = default;
+    // The state that `file` holds, decoded once into `state`, which takes the
+    // size that the container records.
+    virtual void decode(const test::Bytes& file, test::Bytes& state) = 0;
+    // `state` encoded as `original` was, into `file`.
+    virtual void encode(const test::Bytes& original, const test::Bytes& state, test::Bytes& file) = 0;
+};
+
+// zlib's inflater and deflater, made once, reset for each stream.
+class Zlib {
+public:
+    Zlib(int windowBits, int level)
+    {
+        check(inflateInit2(&m_inflater, windowBits) == Z_OK && deflateInit2(&m_deflater, level, Z_DEFLATED, windowBits, 8,
+                                                                             Z_DEFAULT_STRATEGY) == Z_OK,
+              "zlib failed");
+    }
+    Zlib(const Zlib&) = delete;
+    Zlib& operator=(const Zlib&) = delete;
+    ~Zlib()
+    {
+        inflateEnd(&m_inflater);
+        deflateEnd(&m_deflater);
+    }
+
+    void decode(const std::uint8_t* stream, std::size_t size, std::uint8_t* out, std::size_t outSize)
+    {
+        inflateReset(&m_inflater);
+        m_inflater.next_in = const_cast<Bytef*>(stream);
+        m_inflater.avail_in = static_cast<uInt>(size);
+        m_inflater.next_out = out;
+        m_inflater.avail_out = static_cast<uInt>(outSize);
+        check(inflate(&m_inflater, Z_FINISH) == Z_STREAM_END && m_inflater.avail_out == 0, "decode failed");
+    }
+
+    // Appends the stream of `size` bytes at `bytes` to `file`; its length where `file` had room for it.
+    std::size_t encode(const std::uint8_t* bytes, std::size_t size, test::Bytes& file)
+    {
+        deflateReset(&m_deflater);
+        const std::size_t start = file.size();
+        file.resize(start + deflateBound(&m_deflater, static_cast<uLong>(size)));
+        m_deflater.next_in = const_cast<Bytef*>(bytes);
+        m_deflater.avail_in = static_cast<uInt>(size);
+        m_deflater.next_out = file.data() + start;
+        m_deflater.avail_out = static_cast<uInt>(file.size() - start);
+        check(deflate(&m_deflater, Z_FINISH) == Z_STREAM_END, "encode failed");
+        file.resize(file.size() - m_deflater.avail_out);
+        return file.size() - start;
+    }
+
+private:
+    z_stream m_inflater{};
+    z_stream m_deflater{};
+};
+
+// gzip, one member, at zlib's default level, as the tests' support writes
+// it; its trailer records the decoded size.
+class GzipCodec final : public Codec {
+public:
+    void decode(const test::Bytes& file, test::Bytes& state) override
+    {
+        state.resize(readLittleEndian32(file.data() + file.size() - 4));
+        m_zlib.decode(file.data(), file.size(), state.data(), state.size());
+    }
+    void encode(const test::Bytes&, const test::Bytes& state, test::Bytes& file) override
+    {
+        file.clear();
+        m_zlib.encode(state.data(), state.size(), file);
+    }
+
+private:
+    Zlib m_zlib{15 + 16, Z_DEFAULT_COMPRESSION};
+};
+
+// RZIP: its header records the chunk size and the decoded size; each chunk is
+// a 32-bit length and one stream, zlib at RetroArch's level 6 or zstd at 3.
+class RzipCodec final : public Codec {
+public:
+    RzipCodec() : m_zstdDecoder(ZSTD_createDCtx()), m_zstdEncoder(ZSTD_createCCtx())
+    {
+        ZSTD_CCtx_setParameter(m_zstdEncoder, ZSTD_c_compressionLevel, 3);
+    }
+    RzipCodec(const RzipCodec&) = delete;
+    RzipCodec& operator=(const RzipCodec&) = delete;
+    ~RzipCodec() override
+    {
+        ZSTD_freeDCtx(m_zstdDecoder);
+        ZSTD_freeCCtx(m_zstdEncoder);
+    }
+
+    void decode(const test::Bytes& file, test::Bytes& state) override
+    {
+        const std::size_t chunkSize = readLittleEndian32(&file[8]);
+        state.resize(readLittleEndian32(&file[12]));
+        std::size_t at = 20;
+        for (std::size_t done = 0; done < state.size(); done += chunkSize) {
+            const std::size_t length = readLittleEndian32(&file[at]);
+            const std::size_t size = std::min(chunkSize, state.size() - done);
+            if (file[6] == 1) {
+                m_zlib.decode(&file[at + 4], length, &state[done], size);
+            } else {
+                check(ZSTD_decompressDCtx(m_zstdDecoder, &state[done], size, &file[at + 4], length) == size,
+                      "decode failed");
+            }
+            at += 4 + length;
+        }
+    }
+
+    void encode(const test::Bytes& original, const test::Bytes& state, test::Bytes& file) override
+    {
+        const std::size_t chunkSize = readLittleEndian32(&original[8]);
+        file.assign(original.begin(), original.begin() + 20);
+        for (std::size_t done = 0; done < state.size(); done += chunkSize) {
+            const std::size_t size = std::min(chunkSize, state.size() - done);
+            const std::size_t lengthAt = file.size();
+            file.resize(lengthAt + 4);
+            std::size_t length = 0;
+            if (original[6] == 1) {
+                length = m_zlib.encode(&state[done], size, file);
+            } else {
+                file.resize(lengthAt + 4 + ZSTD_compressBound(size));
+                length = ZSTD_compress2(m_zstdEncoder, &file[lengthAt + 4], file.size() - lengthAt - 4, &state[done], size);
+                check(!ZSTD_isError(length), "encode failed");
+                file.resize(lengthAt + 4 + length);
+            }
+            for (int i = 0; i < 4; ++i)
+                file[lengthAt + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        }
+    }
+
+private:
+    Zlib m_zlib{15, 6};
+    ZSTD_DCtx* m_zstdDecoder;
+    ZSTD_CCtx* m_zstdEncoder;
+};
+
+// Mesen: its header, screenshot and name, then a flag, the decoded and the
+// compressed size, and the body as one zlib stream at Mesen's level 1.
+class MesenCodec final : public Codec {
+public:
+    explicit MesenCodec(std::size_t bodyAt) : m_bodyAt(bodyAt) {}
+
+    void decode(const test::Bytes& file, test::Bytes& state) override
+    {
+        state.resize(readLittleEndian32(&file[m_bodyAt + 1]));
+        m_zlib.decode(&file[m_bodyAt + 9], readLittleEndian32(&file[m_bodyAt + 5]), state.data(), state.size());
+    }
+
+    void encode(const test::Bytes& original, const test::Bytes& state, test::Bytes& file) override
+    {
+        file.assign(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(m_bodyAt + 9));
+        const std::size_t length = m_zlib.encode(state.data(), state.size(), file);
+        for (int i = 0; i < 4; ++i)
+            file[m_bodyAt + 5 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+
+private:
+    std::size_t m_bodyAt;
+    Zlib m_zlib{15, 1};
+};
+
+// An emulator's savestate: as it stands, found by its headers, or in a
+// container, decoded by its codec.
 struct EmulatorState {
     const char* name;
     std::function<test::Bytes()> file;
-    std::function<test::Bytes(const test::Bytes&)> decode;
-    std::function<test::Bytes(const test::Bytes&)> encode;
+    off_t (*workMemory)(const HeaderReader& file); // as it stands
+    std::function<std::unique_ptr<Codec>()> codec; // in a container
 };
 
 const FieldBytes kBenchGame = test::game({.money = 500, .maxLife = 80, .arrows = 30});
 const test::MesenState kMesen = test::mesenState(kBenchGame);
 
-// A Mesen file around `body`: its header, screenshot and name as they were,
-// the body's flag and sizes, and the body compressed at Mesen's level.
-test::Bytes mesenFile(const test::Bytes& body)
+template <typename Kind>
+std::unique_ptr<Codec> make()
 {
-    test::Bytes file(kMesen.file.begin(), kMesen.file.begin() + static_cast<std::ptrdiff_t>(kMesen.bodyAt));
-    const test::Bytes stream = test::zlibCompressed(body, 1);
-    file.push_back(1);
-    for (const std::size_t size : {body.size(), stream.size()}) {
-        for (int shift = 0; shift < 32; shift += 8)
-            file.push_back(static_cast<std::uint8_t>(size >> shift));
-    }
-    file.insert(file.end(), stream.begin(), stream.end());
-    return file;
+    return std::make_unique<Kind>();
 }
 
 const EmulatorState kEmulatorStates[] = {
-    {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); }, nullptr, nullptr},
-    {"Snes9x in gzip", [] { return test::gzipped(test::snes9xState(kBenchGame)); }, test::gunzipped, test::gzipped},
-    {"RetroArch bsnes-mercury as it stands", [] { return test::bsnesMercuryState(kBenchGame); }, nullptr, nullptr},
+    {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); },
+     snes9xWorkMemory, nullptr},
+    {"Snes9x in gzip", [] { return test::gzipped(test::snes9xState(kBenchGame)); }, nullptr, make<GzipCodec>},
+    {"RetroArch bsnes-mercury as it stands", [] { return test::bsnesMercuryState(kBenchGame); }, mercuryWorkMemory,
+     nullptr},
     {"RetroArch RZIP zlib", [] { return test::rzipped(test::retroArchBlocks(test::bsnesMercuryState(kBenchGame))); },
-     test::unrzipped, [](const test::Bytes& bytes) { return test::rzipped(bytes); }},
+     nullptr, make<RzipCodec>},
     {"RetroArch RZIP zstd",
      [] { return test::rzipped(test::retroArchBlocks(test::bsnesMercuryState(kBenchGame)), {.version = 2, .level = 3}); },
-     test::unrzipped, [](const test::Bytes& bytes) { return test::rzipped(bytes, {.version = 2, .level = 3}); }},
-    {"Mesen", [] { return kMesen.file; }, [](const test::Bytes& file) { return test::mesenBodyOf(file, kMesen.bodyAt).body; },
-     mesenFile},
-    {"mednafen as it stands", [] { return test::mednafenState(kBenchGame).bytes; }, nullptr, nullptr},
-    {"mednafen in gzip", [] { return test::gzipped(test::mednafenState(kBenchGame).bytes); }, test::gunzipped,
-     test::gzipped},
+     nullptr, make<RzipCodec>},
+    {"Mesen", [] { return kMesen.file; }, nullptr,
+     [] { return std::unique_ptr<Codec>(std::make_unique<MesenCodec>(kMesen.bodyAt)); }},
+    {"mednafen as it stands", [] { return test::mednafenState(kBenchGame).bytes; }, mednafenWorkMemory, nullptr},
+    {"mednafen in gzip", [] { return test::gzipped(test::mednafenState(kBenchGame).bytes); }, nullptr, make<GzipCodec>},
 };
 
-test::Bytes readWhole(int fd)
+// The open file, whole, into `bytes`, which keeps its room from the last file.
+void readWhole(int fd, test::Bytes& bytes)
 {
     struct stat status {};
     check(::fstat(fd, &status) == 0, "fstat failed");
-    test::Bytes bytes(static_cast<std::size_t>(status.st_size));
-    check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
-    return bytes;
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    readAt(fd, 0, bytes.data(), bytes.size());
 }
 
-test::Bytes loadFloor(const std::string& path, const EmulatorState& format)
+// A compressed state's load: the file whole, decoded once.
+void loadDecoded(const std::string& path, Codec& codec, test::Bytes& file, test::Bytes& state)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     check(fd >= 0, "open failed");
-    test::Bytes bytes = readWhole(fd);
+    readWhole(fd, file);
     ::close(fd);
-    return format.decode ? format.decode(bytes) : bytes;
+    codec.decode(file, state);
+}
+
+// A state as it stands: which file it is, the headers to work memory, and the
+// field bytes through the in-use word, which are returned with where they lie.
+off_t readFieldsInPlace(int fd, const EmulatorState& format, FieldsThroughInUse& fields)
+{
+    readIdentity(fd);
+    const off_t at = format.workMemory(HeaderReader(fd)) + static_cast<off_t>(kFirstFieldAddress - kWorkMemoryAddress);
+    readAt(fd, at, fields.data(), fields.size());
+    return at;
 }
 
 void emulatorLoadFloor(benchmark::State& state, const EmulatorState& format)
 {
     const BenchFile file("bench.state", format.file());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadFloor(file.path(), format));
+    if (format.workMemory) {
+        FieldsThroughInUse fields{};
+        for (auto _ : state) {
+            const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+            check(fd >= 0, "open failed");
+            readFieldsInPlace(fd, format, fields);
+            ::close(fd);
+            benchmark::DoNotOptimize(fields);
+        }
+        return;
+    }
+    const std::unique_ptr<Codec> codec = format.codec();
+    test::Bytes bytes, decoded;
+    for (auto _ : state) {
+        loadDecoded(file.path(), *codec, bytes, decoded);
+        benchmark::DoNotOptimize(decoded);
+    }
 }
 
 void emulatorSaveFloor(benchmark::State& state, const EmulatorState& format)
 {
     const BenchFile file("bench.state", format.file());
+    if (format.workMemory) {
+        FieldsThroughInUse fields{};
+        for (auto _ : state) {
+            const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+            check(fd >= 0, "open failed");
+            const off_t at = readFieldsInPlace(fd, format, fields);
+            fields[0] ^= 1;
+            check(::pwrite(fd, fields.data(), kFieldByteCount, at) == ssize_t{kFieldByteCount}, "write failed");
+            check(::fsync(fd) == 0, "sync failed");
+            readAt(fd, at, fields.data(), kFieldByteCount);
+            ::close(fd);
+        }
+        return;
+    }
     const std::string beside = file.path() + ".new";
     const std::string folder = file.path().substr(0, file.path().rfind('/') + 1);
+    const std::unique_ptr<Codec> codec = format.codec();
+    test::Bytes bytes, decoded, encoded;
     for (auto _ : state) {
-        if (!format.encode) {
-            const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
-            test::Bytes bytes = readWhole(fd);
-            const std::size_t fields = bytes.size() / 2;
-            bytes[fields] ^= 1;
-            check(::pwrite(fd, bytes.data() + fields, kFieldByteCount, static_cast<off_t>(fields)) == ssize_t{kFieldByteCount},
-                  "write failed");
-            check(::fsync(fd) == 0, "sync failed");
-            check(::pread(fd, bytes.data() + fields, kFieldByteCount, static_cast<off_t>(fields)) == ssize_t{kFieldByteCount},
-                  "read failed");
-            ::close(fd);
-            continue;
-        }
-        test::Bytes decoded = loadFloor(file.path(), format);
+        loadDecoded(file.path(), *codec, bytes, decoded);
         decoded[decoded.size() / 2] ^= 1;
-        const test::Bytes encoded = format.encode(decoded);
+        codec->encode(bytes, decoded, encoded);
         const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         check(fd >= 0, "create failed");
         check(::write(fd, encoded.data(), encoded.size()) == static_cast<ssize_t>(encoded.size()), "write failed");
@@ -298,7 +595,8 @@ void emulatorSaveFloor(benchmark::State& state, const EmulatorState& format)
         const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         check(::fsync(directory) == 0, "sync failed");
         ::close(directory);
-        benchmark::DoNotOptimize(loadFloor(file.path(), format));
+        loadDecoded(file.path(), *codec, bytes, decoded);
+        benchmark::DoNotOptimize(decoded);
     }
 }
 

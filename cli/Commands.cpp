@@ -325,7 +325,7 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             request.text = true;
         } else {
             const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
-            return wrongUse("Unknown option '" + inUtf8(argument.substr(dashes)) + "' for " + command + ".");
+            return wrongUse("Unknown option '" + printable(argument.substr(dashes)) + "' for " + command + ".");
         }
     }
     if (positional.empty())

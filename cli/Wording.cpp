@@ -3,7 +3,9 @@
 #include "FieldTable.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace tovik::cli {
 
@@ -41,6 +43,44 @@ std::size_t sequenceLength(std::string_view text)
     return length;
 }
 
+// The control character that the UTF-8 sequence `character` encodes, C0,
+// DEL or C1, or nothing when it is none.
+std::optional<char32_t> controlCharacter(std::string_view character)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(character[i]); };
+    if (character.size() == 1 && (byte(0) < 0x20 || byte(0) == 0x7F))
+        return byte(0);
+    if (character.size() == 2 && byte(0) == 0xC2 && byte(1) <= 0x9F) // U+0080 to U+009F
+        return byte(1);
+    return std::nullopt;
+}
+
+std::string escaped(char32_t control)
+{
+    switch (control) {
+    case '\a':
+        return "\\a";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    }
+    char text[12]; // room for any char32_t
+    if (control < 0x80)
+        std::snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned>(control));
+    else
+        std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(control));
+    return text;
+}
+
 // The system's reason for `error`, in English: the program never sets a
 // locale, as the window's Qt does.
 std::string systemReason(int error) { return std::strerror(error); }
@@ -54,6 +94,8 @@ std::string damageReason(Damage damage)
         return "its compressed data is damaged or cut short";
     case Damage::TooLarge:
         return "it is larger than any savestate of this console";
+    case Damage::TooManyChunks:
+        return "its compressed data is cut into more pieces than any savestate of this console needs";
     case Damage::NewerVersion:
         return "it was written by a newer version of the emulator than Tovik knows";
     case Damage::OtherVersion:
@@ -97,18 +139,24 @@ std::string refusedValue(const Outcome& outcome, std::string_view name, std::str
 
 } // namespace
 
-std::string inUtf8(std::string_view text)
+std::string printable(std::string_view text)
 {
     std::string shown;
     while (!text.empty()) {
         const std::size_t length = sequenceLength(text);
-        shown += length ? text.substr(0, length) : "\xEF\xBF\xBD"; // U+FFFD
+        const std::string_view character = text.substr(0, length);
+        if (length == 0)
+            shown += "\xEF\xBF\xBD"; // U+FFFD
+        else if (const std::optional<char32_t> control = controlCharacter(character))
+            shown += escaped(*control);
+        else
+            shown += character;
         text.remove_prefix(length ? length : 1);
     }
     return shown;
 }
 
-std::string quoted(std::string_view text) { return "\"" + inUtf8(text) + "\""; }
+std::string quoted(std::string_view text) { return "\"" + printable(text) + "\""; }
 
 std::string describeProblem(Step step, const Outcome& outcome, std::string_view name, std::string_view text)
 {

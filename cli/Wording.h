@@ -19,10 +19,13 @@ enum class Step {
     Save,
 };
 
-// Text as the user gave it, a path or a value, but a byte that is not UTF-8
-// shown as U+FFFD, as the window shows it, so that the output is always
-// UTF-8; and the same in quotes.
-std::string inUtf8(std::string_view text);
+// Text from outside, a path or a value, as every message of the command line
+// and the window shows it: as given, but a byte that is not UTF-8 as U+FFFD,
+// so that the output is always UTF-8, and a control character escaped as C
+// writes it (\n, \a, \x1b, \u009b for the C1 controls), so that a name can
+// neither break a message's lines nor send a terminal its commands; and the
+// same in quotes.
+std::string printable(std::string_view text);
 std::string quoted(std::string_view text);
 
 // Why the core refused, as the window's message says between its first and

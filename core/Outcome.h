@@ -42,6 +42,7 @@ enum class Damage {
     None,
     DoesNotDecode,   // its compressed stream is damaged or cut short
     TooLarge,        // it is, or decodes to, more than any savestate holds
+    TooManyChunks,   // its compressed stream is cut in more pieces than Tovik decodes
     NewerVersion,    // a version newer than those whose layout Tovik knows
     OtherVersion,    // a version, older or newer, of another layout than the one Tovik knows
     OtherSystem,     // the state of another console, or of an emulator core that Tovik does not know

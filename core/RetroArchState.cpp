@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <any>
+#include <new>
 
 namespace tovik::retroarch {
 
@@ -22,8 +23,24 @@ struct RzipParameters {
     bool zstdContentSize = true;
 };
 
+// zstd's contexts, made once for all the chunks of a file.
+struct ZstdContexts {
+    ZSTD_DCtx* decoder = nullptr;
+    ZSTD_CCtx* encoder = nullptr;
+
+    ZstdContexts() = default;
+    ZstdContexts(const ZstdContexts&) = delete;
+    ZstdContexts& operator=(const ZstdContexts&) = delete;
+    ~ZstdContexts()
+    {
+        ZSTD_freeDCtx(decoder);
+        ZSTD_freeCCtx(encoder);
+    }
+};
+
 // One chunk's stream, which must decode to exactly `out.size()` bytes.
-bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std::span<std::uint8_t> out)
+bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std::span<std::uint8_t> out,
+                 ZstdContexts& zstd)
 {
     if (version == kRzipZlib) {
         std::size_t used = 0;
@@ -31,23 +48,25 @@ bool decodeChunk(std::uint8_t version, std::span<const std::uint8_t> stream, std
     }
     if (ZSTD_findFrameCompressedSize(stream.data(), stream.size()) != stream.size())
         return false; // more or less than one whole frame
-    const std::size_t written = ZSTD_decompress(out.data(), out.size(), stream.data(), stream.size());
+    if (!zstd.decoder && !(zstd.decoder = ZSTD_createDCtx()))
+        throw std::bad_alloc();
+    const std::size_t written = ZSTD_decompressDCtx(zstd.decoder, out.data(), out.size(), stream.data(), stream.size());
     return !ZSTD_isError(written) && written == out.size();
 }
 
-std::vector<std::uint8_t> encodeChunk(const RzipParameters& parameters, std::span<const std::uint8_t> bytes)
+std::vector<std::uint8_t> encodeChunk(const RzipParameters& parameters, std::span<const std::uint8_t> bytes,
+                                      ZstdContexts& zstd)
 {
     if (parameters.version == kRzipZlib)
         return zlib::encode(bytes, parameters.zlibLevel);
-    std::vector<std::uint8_t> stream;
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    if (!context)
-        throw std::bad_alloc();
-    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, parameters.zstdChecksum);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, parameters.zstdContentSize);
-    stream.resize(ZSTD_compressBound(bytes.size()));
-    const std::size_t size = ZSTD_compress2(context, stream.data(), stream.size(), bytes.data(), bytes.size());
-    ZSTD_freeCCtx(context);
+    if (!zstd.encoder) {
+        if (!(zstd.encoder = ZSTD_createCCtx()))
+            throw std::bad_alloc();
+        ZSTD_CCtx_setParameter(zstd.encoder, ZSTD_c_checksumFlag, parameters.zstdChecksum);
+        ZSTD_CCtx_setParameter(zstd.encoder, ZSTD_c_contentSizeFlag, parameters.zstdContentSize);
+    }
+    std::vector<std::uint8_t> stream(ZSTD_compressBound(bytes.size()));
+    const std::size_t size = ZSTD_compress2(zstd.encoder, stream.data(), stream.size(), bytes.data(), bytes.size());
     if (ZSTD_isError(size))
         throw std::bad_alloc();
     stream.resize(size);
@@ -82,8 +101,11 @@ public:
             return damaged(Damage::TooLarge, file.path());
         if (parameters.chunkSize == 0 || size == 0)
             return damaged(Damage::DoesNotDecode, file.path());
+        if ((size + parameters.chunkSize - 1) / parameters.chunkSize > kMostRzipChunks)
+            return damaged(Damage::TooManyChunks, file.path());
 
         image.bytes.resize(static_cast<std::size_t>(size));
+        ZstdContexts zstd;
         std::size_t at = kRzipHeaderSize;
         for (std::size_t done = 0; done < image.bytes.size();) {
             if (stream.size() - at < 4)
@@ -96,7 +118,7 @@ public:
             if (done == 0)
                 remember(parameters, chunk);
             const std::size_t decoded = std::min<std::size_t>(parameters.chunkSize, image.bytes.size() - done);
-            if (!decodeChunk(parameters.version, chunk, std::span(image.bytes).subspan(done, decoded)))
+            if (!decodeChunk(parameters.version, chunk, std::span(image.bytes).subspan(done, decoded), zstd))
                 return damaged(Damage::DoesNotDecode, file.path());
             at += length;
             done += decoded;
@@ -115,10 +137,11 @@ public:
         file.push_back('#');
         appendLittleEndian(file, parameters.chunkSize, 4);
         appendLittleEndian(file, image.bytes.size(), 8);
+        ZstdContexts zstd;
         for (std::size_t done = 0; done < image.bytes.size(); done += parameters.chunkSize) {
             const auto chunk = std::span(image.bytes).subspan(
                 done, std::min<std::size_t>(parameters.chunkSize, image.bytes.size() - done));
-            const std::vector<std::uint8_t> stream = encodeChunk(parameters, chunk);
+            const std::vector<std::uint8_t> stream = encodeChunk(parameters, chunk, zstd);
             appendLittleEndian(file, stream.size(), 4);
             file.insert(file.end(), stream.begin(), stream.end());
         }

@@ -25,6 +25,10 @@ inline constexpr std::string_view kRzipMark = "#RZIPv";
 inline constexpr std::size_t kRzipHeaderSize = 20;
 inline constexpr std::uint8_t kRzipZlib = 1;
 inline constexpr std::uint8_t kRzipZstd = 2;
+// RetroArch writes chunks of 128 KiB, so that its largest state here has 128
+// of them. Each chunk costs a codec's set-up besides its bytes, so a file in
+// more chunks (16 MiB in one-byte chunks would cost seconds) is refused.
+inline constexpr std::uint64_t kMostRzipChunks = 4096;
 
 inline constexpr std::string_view kStateMark = "RASTATE";
 inline constexpr std::uint8_t kStateVersion = 1;

@@ -55,13 +55,13 @@ public:
         if (!decoded)
             return damaged(failure == gzip::Failure::TooLarge ? Damage::TooLarge : Damage::DoesNotDecode, file.path());
         image.bytes = std::move(decoded->bytes);
-        image.container = std::move(decoded->header);
+        image.container = std::move(decoded->layout);
         return {};
     }
 
     std::vector<std::uint8_t> encode(const Image& image) const override
     {
-        return gzip::encode(image.bytes, std::any_cast<const gzip::Header&>(image.container));
+        return gzip::encode(image.bytes, std::any_cast<const gzip::Layout&>(image.container));
     }
 };
 

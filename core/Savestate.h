@@ -48,7 +48,8 @@ public:
 
 // A file that is the state as it stands; saved in place.
 const Container& uncompressed();
-// A gzip stream of the state; saved whole with the stream's own header.
+// A gzip file of the state, read as the emulators' gzread reads it: every
+// member in turn. Saved whole as one member with the first one's header.
 const Container& inGzip();
 
 // A savestate of `format` in `container`, named `name` in messages.

@@ -1,7 +1,7 @@
-// Snes9x savestates of arbitrary layouts, as they stand or through gzip,
-// sometimes damaged: a load never changes the file; a damaged one is refused
-// and never written; a save, edited or not, changes nothing in the state but
-// the game's field bytes.
+// Snes9x savestates of arbitrary layouts, as they stand or through gzip (in
+// one member or two), sometimes damaged: a load never changes the file; a
+// damaged one is refused and never written; a save, edited or not, changes
+// nothing in the state but the game's field bytes.
 #include "EmulatorStates.h"
 #include "FuzzSavestate.h"
 #include "GameFile.h"
@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes state = test::snes9xState(fieldBytes, layout);
     fuzz::damage(state, input);
     const bool compressed = input.byte() % 2 == 0;
-    const Bytes file = compressed ? test::gzipped(state) : state;
+    // Now and then in two gzip members, as `cat a.gz b.gz` joins them.
+    const std::size_t split = input.byte() % 4 == 0 ? state.size() * input.byte() / 256 : 0;
+    const Bytes file = !compressed ? state : split ? test::gzippedInMembers(state, {split}) : test::gzipped(state);
     test::writeFile(path, file);
 
     FormValues values;

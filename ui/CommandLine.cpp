@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Commands.h"
+#include "Wording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,8 +60,8 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
     QStringList decoded; // as QCoreApplication::arguments() would give them
     for (const QByteArray& argument : arguments)
         decoded.append(QString::fromLocal8Bit(argument));
-    if (!parser.parse(decoded))
-        return usageError(parser.errorText());
+    if (!parser.parse(decoded)) // the error names the option as given
+        return usageError(QString::fromStdString(tovik::cli::printable(parser.errorText().toStdString())));
     if (parser.isSet(help))
         return {{}, 0, parser.helpText() + QLatin1Char('\n') + QString::fromStdString(tovik::cli::commandsHelp())};
     if (parser.isSet(version))

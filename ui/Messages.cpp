@@ -2,6 +2,7 @@
 
 #include "FieldTable.h"
 #include "GameFile.h"
+#include "Wording.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -19,7 +20,11 @@
 
 namespace {
 
-QString quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+// Text from outside, a name or what the user typed, as the command line shows
+// it: a control character escaped, never a line break or a terminal's command.
+QString printable(const QString& text) { return QString::fromStdString(tovik::cli::printable(text.toStdString())); }
+
+QString quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(printable(QDir::toNativeSeparators(path))); }
 
 // The core names files as the system does, in the bytes QFile::encodeName made.
 QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(QByteArray::fromStdString(nativePath))); }
@@ -37,6 +42,8 @@ QString damageReason(tovik::Damage damage)
         return QObject::tr("its compressed data is damaged or cut short");
     case tovik::Damage::TooLarge:
         return QObject::tr("it is larger than any savestate of this console");
+    case tovik::Damage::TooManyChunks:
+        return QObject::tr("its compressed data is cut into more pieces than any savestate of this console needs");
     case tovik::Damage::NewerVersion:
         return QObject::tr("it was written by a newer version of the emulator than Tovik knows");
     case tovik::Damage::OtherVersion:
@@ -67,10 +74,11 @@ QString refusedValue(const tovik::Outcome& result, const ShownField& field)
     if (result.field && result.field->kind == tovik::FieldRef::Kind::Number) {
         const tovik::NumberField& number = tovik::kNumberFields[result.field->index];
         return QObject::tr("Cannot save %1: %2 must be a number from %3 to %4, and \"%5\" is not.")
-            .arg(file, field.label, QString::number(number.minimum), QString::number(number.maximum), field.text);
+            .arg(file, field.label, QString::number(number.minimum), QString::number(number.maximum),
+                 printable(field.text));
     }
     return QObject::tr("Cannot save %1: %2 must hold one of its list's entries, and \"%3\" is not one.")
-        .arg(file, field.label, field.text);
+        .arg(file, field.label, printable(field.text));
 }
 
 QString describeProblem(FileCommand command, const tovik::Outcome& result, const ShownField& field)
@@ -312,7 +320,7 @@ QString describeNoDisplay(const QString& program, const QStringList& displaySett
 {
     const QString problem = displaySettings.isEmpty()
         ? QObject::tr("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)")
-        : QObject::tr("cannot open the display (%1)").arg(displaySettings.join(QStringLiteral(", ")));
+        : QObject::tr("cannot open the display (%1)").arg(printable(displaySettings.join(QStringLiteral(", "))));
     return QObject::tr("%1: %2; start it on a virtual display with: xvfb-run -a %3")
-        .arg(QCoreApplication::applicationName(), problem, program);
+        .arg(QCoreApplication::applicationName(), problem, printable(program));
 }

@@ -332,6 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
     Case{"missing", {"show", "missing.zst"}, 1, "", "tovik: Cannot open \"missing.zst\": No such file or directory.\n"},
     Case{"missing, not UTF-8", {"show", "nowhere\xe9/link.zst"}, 1, "",
          "tovik: Cannot open \"nowhere\xEF\xBF\xBD/link.zst\": No such file or directory.\n"},
+    Case{"missing, a name with a newline, escapes and a bell", {"show", "a\nb\x1b]0;hi\a\x1b[2J.zst"}, 1, "",
+         "tovik: Cannot open \"a\\nb\\x1b]0;hi\\a\\x1b[2J.zst\": No such file or directory.\n"},
+    Case{"an unknown option that would clear the terminal", {"show", "link.zst", "--\x1b[2J"}, 2, "",
+         "tovik: Unknown option '\\x1b[2J' for show. See tovik --help.\n"},
     Case{"a folder", {"show", "saves/"}, 1, "", "tovik: \"saves/\" is a folder, not a file that Tovik can edit.\n"},
     Case{"a device", {"show", "/dev/null"}, 1, "",
          "tovik: \"/dev/null\" is not a file that Tovik can edit: it is not a regular file.\n"},
@@ -429,6 +433,9 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
          "tovik: bow takes on or off (also true or false, 1 or 0), not \"yes\". See tovik --help.\n"},
     Case{"a name misspelt", {"set", "link.zst", "rupes=20"}, 2, "",
          "tovik: Unknown name \"rupes\"; did you mean rupees? See tovik --help.\n"},
+    Case{"a bottle with an escape sequence", {"set", "link.zst", "bottle2=Milk\x1b[8m\n"}, 1, "",
+         "tovik: Cannot save \"link.zst\": bottle2 must hold one of its list's entries, and \"Milk\\x1b[8m\\n\" is not "
+         "one." + kBottleEntries + " Nothing was changed.\n"},
     Case{"an unknown name", {"set", "link.zst", "hearts=20"}, 2, "",
          "tovik: Unknown name \"hearts\"; the names are rupees, bombs, arrows, magic, lift, sword, shield, armor, bow, "
          "boomerang, hookshot, bomb, mushroom, fire_rod, ice_rod, bombos, ether, quake, lamp, hammer, shovel, "

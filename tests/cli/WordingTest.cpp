@@ -1,6 +1,6 @@
 // Text that the user gave, shown in the commands' output as the window shows
 // it: always UTF-8, each byte that is not part of a UTF-8 character as
-// U+FFFD.
+// U+FFFD, each control character escaped as C writes it.
 #include "RowName.h"
 #include "Wording.h"
 
@@ -19,17 +19,17 @@ struct Text {
 };
 void PrintTo(const Text& row, std::ostream* out) { *out << row.what; }
 
-class InUtf8 : public testing::TestWithParam<Text> {};
+class Printable : public testing::TestWithParam<Text> {};
 
-TEST_P(InUtf8, ShowsWhatIsNotUtf8AsReplacementCharacters)
+TEST_P(Printable, ShowsWhatIsNotUtf8AsReplacementCharactersAndControlsEscaped)
 {
-    EXPECT_EQ(tovik::cli::inUtf8(GetParam().given), GetParam().shown);
+    EXPECT_EQ(tovik::cli::printable(GetParam().given), GetParam().shown);
     EXPECT_EQ(tovik::cli::quoted(GetParam().given), "\"" + GetParam().shown + "\"");
 }
 
 const std::string r = kReplacement;
 
-INSTANTIATE_TEST_SUITE_P(Texts, InUtf8, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Texts, Printable, testing::Values(
     Text{"empty", "", ""},
     Text{"ASCII, spaces and quotes", "saves/Link \"1\".zst", "saves/Link \"1\".zst"},
     Text{"two, three and four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x97\xA1", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x97\xA1"},
@@ -42,7 +42,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, InUtf8, testing::Values(
     Text{"a surrogate", "\xED\xA0\x80", r + r + r},
     Text{"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
     Text{"the last character", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-    Text{"bytes never in UTF-8", "\xFE\xFF", r + r}
+    Text{"bytes never in UTF-8", "\xFE\xFF", r + r},
+    // A name that would end a line or send the terminal a command.
+    Text{"a newline", "link\n.zst", "link\\n.zst"},
+    Text{"an escape sequence and a bell", "\x1b]0;owned\a\x1b[2J.srm", "\\x1b]0;owned\\a\\x1b[2J.srm"},
+    Text{"C's named escapes", "\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r"},
+    Text{"the other C0 controls, DEL", std::string("\x00\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
+    Text{"C1 controls, CSI among them", "a\xC2\x80\xC2\x9B" "2J\xC2\x9F", "a\\u0080\\u009b2J\\u009f"},
+    Text{"the first characters past them", " ~\xC2\xA0", " ~\xC2\xA0"},
+    Text{"a lone C1 byte, not UTF-8", "\x9B" "2J", r + "2J"},
+    Text{"backslashes as they are", "C:\\saves\\n.srm", "C:\\saves\\n.srm"}
 ), rowName<Text>);
 
 } // namespace

@@ -136,6 +136,30 @@ TEST_F(MednafenStates, LoadAndSaveAsTheyStandOrThroughGzip)
     }
 }
 
+// mednafen loads through zlib's gzread too: a file of several gzip members is
+// one state, and a save writes back all of it.
+TEST_F(MednafenStates, GzipOfSeveralMembersIsReadAndSavedWhole)
+{
+    for (const MednafenLayout& layout : {MednafenLayout{}, kFaust}) {
+        SCOPED_TRACE(layout.module == MednafenModule::SnesFaust ? "snes_faust" : "snes");
+        const test::MednafenState state = mednafenState(before, layout);
+        Bytes original = test::gzippedInMembers(state.bytes, {32, state.fields + 1});
+        original.resize(original.size() + 100, 0); // zero bytes after the last member, which gzread skips
+        test::writeFile(path, original);
+        ASSERT_EQ(test::gzreadFile(path), state.bytes);
+
+        FormValues values;
+        LoadedGame loaded;
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "mednafen savestate", values, loaded));
+        values.txtMoney = "999";
+        const Outcome saved = GameFile(path).saveGame(values, loaded);
+        ASSERT_TRUE(saved.ok()) << saved;
+        EXPECT_EQ(test::gzreadFile(path), state.with(after));
+        const Bytes file = test::readFile(path);
+        EXPECT_TRUE(std::equal(file.end() - 100, file.end(), original.end() - 100));
+    }
+}
+
 TEST_F(MednafenStates, ASaveWithoutAnEditKeepsTheState)
 {
     for (const MednafenLayout& layout : {MednafenLayout{}, kFaust}) {

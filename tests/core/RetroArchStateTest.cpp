@@ -5,6 +5,7 @@
 #include "FileKind.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "RetroArchState.h"
 #include "SavestateChecks.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,45 @@ TEST_F(RetroArchStates, DamagedStatesAreRefusedAndNotWritten)
         SCOPED_TRACE(row.name);
         test::expectRefusedAsDamaged(path, row.file, "RetroArch savestate", row.damage);
     }
+}
+
+// Each chunk costs a codec's set-up besides its bytes: a file in more chunks
+// than the bound is refused before any chunk is decoded, and one at the bound
+// loads and saves as any other.
+TEST_F(RetroArchStates, ChunksAreBoundedInNumber)
+{
+    const Bytes blocks = test::retroArchBlocks(snes9x);
+    const std::uint64_t size = blocks.size();
+    const auto chunks = [&](std::uint64_t chunkSize) { return (size + chunkSize - 1) / chunkSize; };
+    const auto atTheBound = static_cast<std::uint32_t>(chunks(retroarch::kMostRzipChunks));
+    ASSERT_LE(chunks(atTheBound), retroarch::kMostRzipChunks);
+    ASSERT_GT(chunks(atTheBound - 1), retroarch::kMostRzipChunks);
+
+    for (const std::uint8_t version : {retroarch::kRzipZlib, retroarch::kRzipZstd}) {
+        SCOPED_TRACE(version == retroarch::kRzipZlib ? "zlib" : "zstd");
+        test::writeFile(path, test::rzipped(blocks, {.version = version, .chunkSize = atTheBound, .level = 1}));
+        FormValues values;
+        LoadedGame loaded;
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "RetroArch savestate", values, loaded));
+        values.txtMoney = "999";
+        const Outcome saved = GameFile(path).saveGame(values, loaded);
+        ASSERT_TRUE(saved.ok()) << saved;
+        const Bytes written = test::readFile(path);
+        EXPECT_EQ(test::readLittleEndian(written, 8), atTheBound);
+        EXPECT_EQ(test::retroArchDecoded(written), test::withFieldsAt(blocks, workMemoryIn(blocks), after));
+
+        test::expectRefusedAsDamaged(path, test::rzipped(blocks, {.version = version, .chunkSize = atTheBound - 1}),
+                                     "RetroArch savestate", Damage::TooManyChunks);
+    }
+
+    // 16 MiB in one-byte chunks: refused by its header alone.
+    Bytes oneByteChunks{'#', 'R', 'Z', 'I', 'P', 'v', retroarch::kRzipZstd, '#'};
+    test::appendLittleEndian(oneByteChunks, 1);
+    test::appendLittleEndian(oneByteChunks, 16 * 1024 * 1024, 8);
+    const Bytes chunk = test::rzipped(Bytes(1, 0), {.version = retroarch::kRzipZstd, .chunkSize = 1});
+    for (int i = 0; i < 1000; ++i)
+        oneByteChunks.insert(oneByteChunks.end(), chunk.begin() + 20, chunk.end());
+    test::expectRefusedAsDamaged(path, oneByteChunks, "RetroArch savestate", Damage::TooManyChunks);
 }
 
 TEST_F(RetroArchStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)

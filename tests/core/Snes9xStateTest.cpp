@@ -77,6 +77,48 @@ TEST_F(Snes9xStates, LoadAndSaveAsTheyStandOrThroughGzip)
     }
 }
 
+// A gzip file of several members, as `cat a.gz b.gz` makes, is one stream to
+// zlib's gzread, which Snes9x loads with: Tovik reads every member, and a save
+// writes back the whole state, and what gzread skipped after the last member.
+TEST_F(Snes9xStates, GzipOfSeveralMembersIsReadAndSavedWhole)
+{
+    const Bytes state = snes9xState(before);
+    const std::size_t fields = test::fieldsIn(state);
+    struct Case {
+        const char* name;
+        Bytes members;
+        Bytes trailing; // after the last member
+    };
+    const Case cases[] = {
+        {"two members, the game in the second", test::gzippedInMembers(state, {fields - 1000}), {}},
+        {"two members split inside the game's bytes", test::gzippedInMembers(state, {fields + 10}), {}},
+        {"three members, the first empty", test::gzippedInMembers(state, {0, 100}), {}},
+        {"two members, then zero bytes", test::gzippedInMembers(state, {state.size() / 2}), Bytes(512, 0)},
+        {"one member, then bytes that start no member", gzipped(state), {'x', 0x1F, 0x8B}},
+        {"one member whose header has its CRC", test::withGzipHeaderCrc(gzipped(state), true), {0x1F}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bytes original = row.members;
+        original.insert(original.end(), row.trailing.begin(), row.trailing.end());
+        test::writeFile(path, original);
+        ASSERT_EQ(test::gzreadFile(path), state); // as Snes9x reads it
+
+        FormValues values;
+        LoadedGame loaded;
+        ASSERT_NO_FATAL_FAILURE(test::expectPlayersGame(path, "Snes9x savestate", values, loaded));
+        values.txtMoney = "999";
+        const Outcome saved = GameFile(path).saveGame(values, loaded);
+        ASSERT_TRUE(saved.ok()) << saved;
+
+        EXPECT_EQ(test::gzreadFile(path), withFields(state, after));
+        const Bytes file = test::readFile(path);
+        ASSERT_GE(file.size(), 10 + row.trailing.size());
+        EXPECT_TRUE(std::equal(file.begin(), file.begin() + 10, original.begin())); // the first member's header
+        EXPECT_TRUE(std::equal(row.trailing.rbegin(), row.trailing.rend(), file.rbegin()));
+    }
+}
+
 TEST_F(Snes9xStates, KindsAreToldByContentAlone)
 {
     const Bytes state = snes9xState(before);
@@ -125,6 +167,14 @@ TEST_F(Snes9xStates, DamagedStatesAreRefusedAndNotWritten)
     const Bytes compressed = gzipped(state);
     Bytes badCrc = compressed;
     badCrc.at(badCrc.size() - 6) ^= 1;
+    const auto withFlags = [](Bytes gzip, std::uint8_t flags) {
+        gzip.at(3) |= flags;
+        return gzip;
+    };
+    const auto joined = [](Bytes first, const Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
     struct Case {
         const char* name;
         Bytes file;
@@ -141,6 +191,14 @@ TEST_F(Snes9xStates, DamagedStatesAreRefusedAndNotWritten)
          Damage::DoesNotDecode},
         {"gzip with a wrong check", badCrc, Damage::DoesNotDecode},
         {"gzip that decodes to 32 MiB", gzipped(Bytes(32 * 1024 * 1024, 0)), Damage::TooLarge},
+        {"a reserved flag set, which zlib refuses", withFlags(compressed, 0x20), Damage::DoesNotDecode},
+        {"the last reserved flag set", withFlags(compressed, 0x80), Damage::DoesNotDecode},
+        {"a header CRC that does not match", test::withGzipHeaderCrc(compressed, false), Damage::DoesNotDecode},
+        {"a second member cut short", joined(compressed, Bytes(compressed.begin(), compressed.begin() + 100)),
+         Damage::DoesNotDecode},
+        {"a second member with a wrong check", joined(compressed, badCrc), Damage::DoesNotDecode},
+        {"a second member with a reserved flag set", joined(compressed, withFlags(compressed, 0x40)),
+         Damage::DoesNotDecode},
     };
     // A bomb is recognised only by its start; give it one.
     for (const Case& row : cases) {
@@ -153,6 +211,11 @@ TEST_F(Snes9xStates, DamagedStatesAreRefusedAndNotWritten)
         }
         test::expectRefusedAsDamaged(path, file, "Snes9x savestate", row.damage);
     }
+    // Members of 16 MiB each, each within the bound, but not together.
+    Bytes twoHalves = state;
+    twoHalves.resize(32 * 1024 * 1024, 0);
+    test::expectRefusedAsDamaged(path, test::gzippedInMembers(twoHalves, {16 * 1024 * 1024}), "Snes9x savestate",
+                                 Damage::TooLarge);
 }
 
 TEST_F(Snes9xStates, AStateWithoutAGameInPlayLoadsOnlyWhenTold)

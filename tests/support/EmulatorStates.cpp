@@ -109,16 +109,62 @@ Bytes gunzipped(const Bytes& stream)
     z.avail_in = static_cast<uInt>(stream.size());
     Bytes out;
     int status = Z_OK;
-    while (status == Z_OK) {
-        const std::size_t done = out.size();
-        out.resize(done + 256 * 1024);
-        z.next_out = out.data() + done;
-        z.avail_out = static_cast<uInt>(out.size() - done);
-        status = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
+    for (;;) {
+        while (status == Z_OK) {
+            const std::size_t done = out.size();
+            out.resize(done + 256 * 1024);
+            z.next_out = out.data() + done;
+            z.avail_out = static_cast<uInt>(out.size() - done);
+            status = inflate(&z, Z_NO_FLUSH);
+            out.resize(out.size() - z.avail_out);
+        }
+        // Another member follows, or what follows is skipped.
+        if (status != Z_STREAM_END || z.avail_in < 2 || z.next_in[0] != 0x1F || z.next_in[1] != 0x8B)
+            break;
+        inflateReset(&z);
+        status = Z_OK;
     }
     inflateEnd(&z);
     return status == Z_STREAM_END ? out : Bytes{};
+}
+
+Bytes gzippedInMembers(const Bytes& bytes, const std::vector<std::size_t>& splits)
+{
+    Bytes file;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= splits.size(); ++i) {
+        const std::size_t to = i < splits.size() ? std::min(splits[i], bytes.size()) : bytes.size();
+        const Bytes member = gzipped(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(std::max(from, to))));
+        file.insert(file.end(), member.begin(), member.end());
+        from = std::max(from, to);
+    }
+    return file;
+}
+
+Bytes withGzipHeaderCrc(Bytes gzip, bool right)
+{
+    gzip.at(3) |= 0x02;
+    const auto crc = static_cast<std::uint32_t>(crc32(0, gzip.data(), 10)) ^ (right ? 0 : 1);
+    gzip.insert(gzip.begin() + 10, {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)});
+    return gzip;
+}
+
+Bytes gzreadFile(const std::string& path)
+{
+    const gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    Bytes out;
+    int read = 0;
+    do {
+        const std::size_t done = out.size();
+        out.resize(done + 65536);
+        read = gzread(file, out.data() + done, 65536);
+        out.resize(done + static_cast<std::size_t>(std::max(read, 0)));
+    } while (read > 0);
+    gzclose(file);
+    return read < 0 ? Bytes{} : out;
 }
 
 Bytes retroArchDecoded(const Bytes& file)

@@ -42,10 +42,19 @@ Bytes withFields(Bytes state, const FieldBytes& fieldBytes);
 // Where the field bytes lie in a state that snes9xState made.
 std::size_t fieldsIn(const Bytes& state);
 
-// gzip as emulators write it, through zlib's own gzip header; and back,
-// empty when the stream does not decode.
+// gzip as emulators write it, through zlib's own gzip header; and back as
+// zlib's gzread reads it, every member in turn and what follows the last one
+// skipped, empty when it does not decode.
 Bytes gzipped(const Bytes& bytes);
 Bytes gunzipped(const Bytes& stream);
+// gzip of `bytes` in several members, as `cat a.gz b.gz` joins gzip files:
+// one member for each piece between the positions in `splits`, in order.
+Bytes gzippedInMembers(const Bytes& bytes, const std::vector<std::size_t>& splits);
+// `gzip` with a header CRC (flag FHCRC) after its 10-byte header, right or wrong.
+Bytes withGzipHeaderCrc(Bytes gzip, bool right);
+// What zlib's gzread itself, which Snes9x and mednafen load states with,
+// reads from the file at `path`; empty when it fails.
+Bytes gzreadFile(const std::string& path);
 
 // bsnes-mercury, as its RetroArch cores write it: a 600-byte header ("BST1",
 // the version, the ROM's SHA-256 in hex, a description, the profile), then

@@ -52,6 +52,7 @@ void CommandWordingTest::sameReasonAndConsequence_data()
     // report it there: the two must not drift apart anywhere.
     const QByteArray path = "/saves/Link 100%1/link.srm";
     const QByteArray notUtf8 = "/saves/caf\xe9/z\xc3\xa9lda.srm"; // a Latin-1 byte, then UTF-8
+    const QByteArray controls = "/saves/a\nb\x1b[0m\a\xc2\x9b\x7f.srm"; // C0, C1 and DEL
     for (const FileCommand command : {FileCommand::Load, FileCommand::Save}) {
         const char* const step = command == FileCommand::Load ? "load" : "save";
         for (int value = int(tovik::Problem::None) + 1; value <= int(tovik::Problem::ValueOutOfRange); ++value) {
@@ -67,6 +68,8 @@ void CommandWordingTest::sameReasonAndConsequence_data()
         }
         QTest::addRow("%s: a name that is not UTF-8", step)
             << command << tovik::Problem::UnknownKind << notUtf8 << 0 << false << 0 << tovik::Damage::None;
+        QTest::addRow("%s: a name with control characters", step)
+            << command << tovik::Problem::UnknownKind << controls << 0 << false << 0 << tovik::Damage::None;
         for (int damage = int(tovik::Damage::None); damage <= int(tovik::Damage::NoWorkMemory); ++damage) {
             QTest::addRow("%s: damaged, damage %d", step, damage)
                 << command << tovik::Problem::Damaged << path << 0 << false << 0 << tovik::Damage(damage);

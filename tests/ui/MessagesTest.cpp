@@ -60,6 +60,8 @@ private slots:
     void otherChanges_data();
     void otherChanges();
     void otherChangeValues();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
 };
 
 void MessagesTest::failure_data()
@@ -285,6 +287,55 @@ void MessagesTest::otherChangeValues()
              otherChangesQuestion({QStringLiteral("Money: nothing in the window, -7 in the file"),
                                    QStringLiteral("silver bow: ticked in the window, clear in the file"),
                                    QStringLiteral("Bottle 4: Bee in the window, no choice in the file")}));
+}
+
+// A name, or a value typed in a field, with control characters in it shows
+// them escaped as C writes them, as the command line does: no line of the
+// message is broken and nothing rings.
+void MessagesTest::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("name"); // as every message shows it
+    QTest::addColumn<tovik::Problem>("problem");
+    QTest::addColumn<QString>("text"); // typed in Money
+    QTest::addColumn<QString>("reason");
+    using P = tovik::Problem;
+    QTest::newRow("a newline in the name")
+        << QByteArray("/saves/link\n\nSaved!.srm") << "\"/saves/link\\n\\nSaved!.srm\"" << P::CannotOpen << QString()
+        << "Cannot open %1: No such file or directory.";
+    QTest::newRow("an escape sequence and a bell")
+        << QByteArray("/saves/\x1b]0;hi\a\x1b[2J.srm") << "\"/saves/\\x1b]0;hi\\a\\x1b[2J.srm\"" << P::IsAFolder
+        << QString() << "%1 is a folder, not a file that Tovik can edit.";
+    QTest::newRow("a C1 control and a tab")
+        << QByteArray("/saves/\xc2\x9b\t.srm") << "\"/saves/\\u009b\\t.srm\"" << P::IsAFolder << QString()
+        << "%1 is a folder, not a file that Tovik can edit.";
+    QTest::newRow("a typed value with a newline")
+        << QByteArray("/saves/link.srm") << "\"/saves/link.srm\"" << P::ValueOutOfRange << QStringLiteral("1\n2\r")
+        << "Cannot save %1: Money must be a number from -32768 to 32767, and \"1\\n2\\r\" is not.";
+}
+
+void MessagesTest::controlCharactersEscaped()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, name);
+    QFETCH(tovik::Problem, problem);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+
+    tovik::Outcome result;
+    result.problem = problem;
+    result.path = path.toStdString();
+    result.error = ENOENT;
+    if (problem == tovik::Problem::ValueOutOfRange)
+        result.field = tovik::FieldRef{tovik::FieldRef::Kind::Number, 0};
+    const QStringList paragraphs =
+        describeFailure(FileCommand::Load, result, {QStringLiteral("Money"), text}).split(QStringLiteral("\n\n"));
+    QCOMPARE(paragraphs.size(), 3);
+    QCOMPARE(paragraphs[1], reason.arg(name));
+
+    // The question before Save Anyway names the file alike.
+    result.problem = tovik::Problem::ChangedSinceLoaded;
+    QVERIFY(describeOtherChanges(result, {}, {}).startsWith(name + QStringLiteral(" has been changed")));
 }
 
 QTEST_MAIN(MessagesTest)

@@ -126,6 +126,9 @@ void StartUpTest::readsTheCommandLine_data()
                                                      << "tovik: Unknown option 'bogus'. See tovik --help.\n";
     QTest::newRow("Qt's own options are not Tovik's") << QByteArrayList{"-platform", "offscreen"} << 2 << QByteArray()
                                                       << "tovik: Unknown option 'platform'. See tovik --help.\n";
+    QTest::newRow("an unknown option that would clear the terminal")
+        << QByteArrayList{"--\x1b[2J\a"} << 2 << QByteArray()
+        << "tovik: Unknown option '\\x1b[2J\\a'. See tovik --help.\n";
     QTest::newRow("two files") << QByteArrayList{"a.zst", "b.zst"} << 2 << QByteArray()
                                << "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n";
     QTest::newRow("two files that read the same") << QByteArrayList{"caf\xe9", "caf\xe8"} << 2 << QByteArray()
