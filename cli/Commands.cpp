@@ -5,7 +5,9 @@
 #include "ValueNames.h"
 #include "Wording.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -120,6 +122,17 @@ Result refused(const Request& request, Step step, const Outcome& outcome, const 
     return {kRefused, {}, line + "\n"};
 }
 
+// Whether a state of an archive is the one --state names: by its title, or
+// by bsnes's own name for it ("Quick/Slot 1"), in either case.
+bool isNamed(const GameSummary& game, std::string_view name)
+{
+    constexpr std::string_view kEntryEnd = ".bst";
+    std::string_view entry = game.number.name;
+    if (entry.ends_with(kEntryEnd))
+        entry.remove_suffix(kEntryEnd.size());
+    return !game.title.empty() && (sameWord(game.title, name) || sameWord(entry, name));
+}
+
 // The game that the request names, or the refusal when the file holds
 // several and none was named, or not the one named.
 std::variant<GameNumber, Result> chooseGame(const Request& request, const GameFile& file)
@@ -128,9 +141,19 @@ std::variant<GameNumber, Result> chooseGame(const Request& request, const GameFi
     if (const Outcome outcome = file.listGames(games); !outcome.ok())
         return refused(request, Step::Load, outcome, describeProblem(Step::Load, outcome));
     const Outcome nothing = failure(Problem::None, request.file);
+    if (request.state) {
+        std::vector<GameSummary> named;
+        std::copy_if(games.begin(), games.end(), std::back_inserter(named),
+                     [&](const GameSummary& game) { return isNamed(game, *request.state); });
+        if (named.size() == 1)
+            return named.front().number;
+        return refused(request, Step::Load, nothing,
+                       named.empty() ? describeNoSuchState(request.file, *request.state, games)
+                                     : describeSeveralStates(request.file, *request.state, named));
+    }
     if (request.game) {
         for (const GameSummary& game : games) {
-            if (game.number == *request.game)
+            if (game.number.value == request.game->value)
                 return game.number;
         }
         return refused(request, Step::Load, nothing, describeNoSuchGame(request.file, *request.game, games));
@@ -204,6 +227,10 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             request.game = gameNumber(number);
             if (!request.game)
                 return wrongUse("--game takes a file number from 1 to 3, not " + quoted(number) + ".");
+        } else if (argument == "--state" || argument.starts_with("--state=")) {
+            if (argument == "--state" && i + 1 == arguments.size())
+                return wrongUse("--state needs the name of a state.");
+            request.state = argument == "--state" ? arguments[++i] : argument.substr(std::strlen("--state="));
         } else if (argument == "--yes") {
             request.yes = true;
         } else if (argument == "--text" && !set) {
@@ -333,6 +360,8 @@ std::string commandsHelp()
            "      every other value stays as the file holds it. The last of a name wins.\n"
            "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
            "            when it holds several games\n"
+           "  --state NAME  the state NAME of a bsnes archive (.bsz), as it lists them\n"
+           "            (\"Slot 1\"); --game N picks the Nth\n"
            "  --yes     loads a savestate that does not look like a game in play\n"
            "Names, in either case, in the order that show prints them:\n"
            "  numbers, read as the window reads its fields:\n"

@@ -41,6 +41,7 @@ struct Request {
     Command command = Command::Show;
     std::string file;                    // as the user gave it
     std::optional<GameNumber> game;      // --game N
+    std::optional<std::string> state;    // --state NAME: a state of a bsnes archive
     bool text = false;                   // show --text: a "name: value" line each
     bool yes = false;                    // --yes: load a savestate without a game in play
     std::vector<Assignment> assignments; // set's, in the order given

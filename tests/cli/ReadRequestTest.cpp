@@ -47,6 +47,7 @@ Request with(Request request, Change change)
 const auto text = [](Request& request) { request.text = true; };
 const auto yes = [](Request& request) { request.yes = true; };
 const auto game = [](int number) { return [number](Request& request) { request.game = GameNumber{number}; }; };
+const auto state = [](const char* name) { return [name](Request& request) { request.state = name; }; };
 
 struct Read {
     const char* what;
@@ -72,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Reads, testing::Values(
     Read{"options before the file", {"show", "--text", "--yes", "link.zst"}, with(with(show("link.zst"), text), yes)},
     Read{"--game N", {"show", "zelda.srm", "--game", "2"}, with(show("zelda.srm"), game(2))},
     Read{"--game=N", {"show", "--game=3", "zelda.srm"}, with(show("zelda.srm"), game(3))},
+    Read{"--state NAME", {"show", "zelda.bsz", "--state", "Slot 1"}, with(show("zelda.bsz"), state("Slot 1"))},
+    Read{"--state=NAME", {"show", "--state=Managed/Boss", "zelda.bsz"}, with(show("zelda.bsz"), state("Managed/Boss"))},
     Read{"the last --game wins", {"show", "--game=3", "zelda.srm", "--game", "1"}, with(show("zelda.srm"), game(1))},
     Read{"a file named as an option, after --", {"show", "--", "--text"}, show("--text")},
     Read{"a file named -", {"show", "-"}, show("-")},
@@ -124,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
     Wrong{"an unknown option with one dash", {"show", "-x", "link.zst"}, "Unknown option 'x' for show."},
     Wrong{"--text is show's", {"set", "link.zst", "--text", "rupees=5"}, "Unknown option 'text' for set."},
     Wrong{"--game without its number", {"show", "zelda.srm", "--game"}, "--game needs a file number from 1 to 3."},
+    Wrong{"--state without its name", {"show", "zelda.bsz", "--state"}, "--state needs the name of a state."},
     Wrong{"--game 0", {"show", "zelda.srm", "--game", "0"}, "--game takes a file number from 1 to 3, not \"0\"."},
     Wrong{"--game 4", {"show", "zelda.srm", "--game=4"}, "--game takes a file number from 1 to 3, not \"4\"."},
     Wrong{"--game of a word", {"show", "zelda.srm", "--game=two"}, "--game takes a file number from 1 to 3, not \"two\"."},
