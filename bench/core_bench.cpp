@@ -14,6 +14,8 @@
 // reads and decodes it back; a save of one as it stands writes the field
 // bytes in place, syncs and reads them back.
 #include "GameFile.h"
+#include "BsnesState.h"
+#include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
 #include "MednafenStates.h"
@@ -200,12 +202,15 @@ void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(sta
 void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
 
 // An emulator's savestate, its container's codec through the tests' own
-// support (zlib, zstd), and none for one that is patched in place.
+// support (zlib, zstd; bsnes's run-length code, which no library has, through
+// the core's), and none for one that is patched in place. The game that the
+// benchmarks load and save: the only one, or an archive's first state.
 struct EmulatorState {
     const char* name;
     std::function<test::Bytes()> file;
     std::function<test::Bytes(const test::Bytes&)> decode;
     std::function<test::Bytes(const test::Bytes&)> encode;
+    GameNumber game = {};
 };
 
 const FieldBytes kBenchGame = test::game({.money = 500, .maxLife = 80, .arrows = 30});
@@ -226,6 +231,50 @@ test::Bytes mesenFile(const test::Bytes& body)
     return file;
 }
 
+const test::Bytes kBsnes = test::bsnesState(kBenchGame);
+const test::Bytes kBsnesPreview = test::bsnesRle(test::bsnesPreview(), 2);
+
+// A .bst's state through bsnes's code, and back with its preview.
+test::Bytes bsnesDecoded(std::span<const std::uint8_t> file)
+{
+    return *bsnes::rle::decode(file.subspan(12, littleEndian32(file, 4)), kLargestState);
+}
+
+test::Bytes bsnesEncoded(const test::Bytes& state)
+{
+    const test::Bytes code = bsnes::rle::encode(state);
+    test::Bytes file{0x00, 0x00, 0x22, 0x5A};
+    test::appendLittleEndian(file, code.size());
+    test::appendLittleEndian(file, kBsnesPreview.size());
+    file.insert(file.end(), code.begin(), code.end());
+    file.insert(file.end(), kBsnesPreview.begin(), kBsnesPreview.end());
+    return file;
+}
+
+// An archive of three states, as bsnes leaves it after a few quick saves:
+// every entry's CRC checked and every state decoded, as a load must to list
+// them; the first coded again and the archive written anew.
+const std::vector<test::ZipEntry> kArchive{{"Quick/Slot 1.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)},
+                                           {"Quick/Slot 2.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)},
+                                           {"Quick/Undo.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)}};
+
+test::Bytes archiveDecoded(const test::Bytes& file)
+{
+    test::Bytes states;
+    for (const test::ZipEntry& entry : test::zipEntries(file)) {
+        const test::Bytes state = bsnesDecoded(entry.data);
+        states.insert(states.end(), state.begin(), state.end());
+    }
+    return states;
+}
+
+test::Bytes archiveEncoded(const test::Bytes& states)
+{
+    std::vector<test::ZipEntry> entries = kArchive;
+    entries[0].data = bsnesEncoded(test::Bytes(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(kBsnes.size())));
+    return test::zipArchive(entries);
+}
+
 const EmulatorState kEmulatorStates[] = {
     {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); }, nullptr, nullptr},
     {"Snes9x in gzip", [] { return test::gzipped(test::snes9xState(kBenchGame)); }, test::gunzipped, test::gzipped},
@@ -240,6 +289,13 @@ const EmulatorState kEmulatorStates[] = {
     {"mednafen as it stands", [] { return test::mednafenState(kBenchGame).bytes; }, nullptr, nullptr},
     {"mednafen in gzip", [] { return test::gzipped(test::mednafenState(kBenchGame).bytes); }, test::gunzipped,
      test::gzipped},
+    {"RetroArch bsnes as it stands", [] { return kBsnes; }, nullptr, nullptr},
+    {"RetroArch bsnes RZIP zlib", [] { return test::rzipped(test::retroArchBlocks(kBsnes)); }, test::unrzipped,
+     [](const test::Bytes& bytes) { return test::rzipped(bytes); }},
+    {"bsnes .bst", [] { return bsnesEncoded(kBsnes); }, [](const test::Bytes& file) { return bsnesDecoded(file); },
+     bsnesEncoded},
+    {"bsnes .bsz entry", [] { return test::zipArchive(kArchive); }, archiveDecoded, archiveEncoded,
+     GameNumber{1, "Quick/Slot 1.bst"}},
 };
 
 test::Bytes readWhole(int fd)
@@ -307,12 +363,12 @@ void registerEmulatorStates()
     for (const EmulatorState& format : kEmulatorStates) {
         const std::string name = format.name;
         benchmark::RegisterBenchmark(("BM_Load/" + name).c_str(), [&format](benchmark::State& state) {
-            loadRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+            loadRepeatedly(state, BenchFile("bench.state", format.file()), format.game);
         });
         benchmark::RegisterBenchmark(("BM_LoadFloor/" + name).c_str(),
                                      [&format](benchmark::State& state) { emulatorLoadFloor(state, format); });
         benchmark::RegisterBenchmark(("BM_Save/" + name).c_str(), [&format](benchmark::State& state) {
-            saveRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+            saveRepeatedly(state, BenchFile("bench.state", format.file()), format.game);
         });
         benchmark::RegisterBenchmark(("BM_SaveFloor/" + name).c_str(),
                                      [&format](benchmark::State& state) { emulatorSaveFloor(state, format); });

@@ -59,6 +59,11 @@ public:
             const zip::Entry& entry = layout.archive.entries[i];
             if (!isState(entry.name))
                 continue;
+            // A state is known by its name: two of one name are not bsnes's.
+            for (const ArchiveLayout::State& earlier : layout.states) {
+                if (layout.archive.entries[earlier.entry].name == entry.name)
+                    return damaged(Damage::DoesNotDecode, file.path());
+            }
             std::optional<StateFile> state =
                 readStateFile(std::span(layout.file).subspan(entry.dataAt, entry.size), damage);
             if (!state)

@@ -6,8 +6,8 @@
 // show it: "Slot 1", "Undo Last Save", "Redo Last Undo", NAME. Entries of
 // other names are kept as they are and are no game.
 //
-// Every .bst entry is read, and one that Tovik cannot read refuses the whole
-// archive. A save codes the saved state again, and writes the archive anew:
+// Every .bst entry is read, and one that Tovik cannot read, or two of one
+// name, refuse the whole archive. A save codes the saved state again, and writes the archive anew:
 // the state's entry keeps its name and time, with its new CRC-32 and size;
 // every other entry stays byte for byte.
 #pragma once

@@ -482,6 +482,8 @@ TEST_F(BsnesArchives, DamagedArchivesAreRefusedAndNotWritten)
         {"an entry at another offset than its record says", with(directory + 42, 1, 4), Damage::DoesNotDecode},
         {"an entry's name that differs from its record's", with(30, 'q', 1), Damage::DoesNotDecode},
         {"several disks", with(end + 4, 1, 2), Damage::OtherVersion},
+        {"two states of one name", entriesWith(2, [](test::ZipEntry& entry) { entry.name = "Quick/Slot 1.bst"; }),
+         Damage::DoesNotDecode},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
