@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes file = state;
     if (container == Container::Rzip)
         file = test::rzipped(state, {.chunkSize = input.byte() % 2 ? 131072u : 4096u, .level = 1});
-    const Bytes preview = input.byte() % 2 ? test::bsnesRle(test::bsnesPreview(), 2) : Bytes{};
+    static const Bytes somePreview = test::bsnesRle(test::bsnesPreview(), 2);
+    const Bytes preview = input.byte() % 2 ? somePreview : Bytes{};
     if (container == Container::StateFile)
         file = test::bsnesStateFile(state, preview);
     if (container == Container::Rzip || container == Container::StateFile)

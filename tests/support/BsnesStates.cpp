@@ -63,7 +63,12 @@ Bytes bsnesRle(const Bytes& bytes, int wordSize)
     const std::size_t size = static_cast<std::size_t>(wordSize);
     const std::size_t words = bytes.size() / size;
     const std::size_t shortest = 4 / size;
-    const auto word = [&](std::size_t index) { return readLittleEndian(bytes, index * size, wordSize); };
+    std::vector<std::uint64_t> values(words);
+    for (std::size_t index = 0; index < words; ++index) {
+        for (std::size_t i = size; i-- > 0;)
+            values[index] = values[index] << 8 | bytes[index * size + i];
+    }
+    const auto word = [&](std::size_t index) { return values[index]; };
     Bytes code;
     appendLittleEndian(code, bytes.size(), 8);
     std::size_t base = 0, skip = 0;
