@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace tovik::cli {
 
@@ -360,8 +360,9 @@ std::string commandsHelp()
            "      every other value stays as the file holds it. The last of a name wins.\n"
            "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
            "            when it holds several games\n"
-           "  --state NAME  the state NAME of a bsnes archive (.bsz), as it lists them\n"
-           "            (\"Slot 1\"); --game N picks the Nth\n"
+           "  --state NAME\n"
+           "            a state of a bsnes archive (.bsz), by the name it is listed\n"
+           "            by (\"Slot 1\"); --game N picks the Nth\n"
            "  --yes     loads a savestate that does not look like a game in play\n"
            "Names, in either case, in the order that show prints them:\n"
            "  numbers, read as the window reads its fields:\n"
