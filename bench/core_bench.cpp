@@ -27,6 +27,8 @@
 // Tovik's own checks of races (a lock, the path's identity after a save) are
 // not in the floors: they are part of what Tovik may add.
 #include "GameFile.h"
+#include "BsnesState.h"
+#include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "GameFiles.h"
 #include "MednafenStates.h"
@@ -475,6 +477,18 @@ private:
     Zlib m_zlib{15, 1};
 };
 
+// bsnes v115: work memory follows the cartridge's save memory, whose size
+// the state does not record; the CPU's frequency 38 bytes before it tells
+// where it starts. A game with 8 KiB of save memory is found at the first try.
+off_t bsnesWorkMemory(const HeaderReader& file)
+{
+    const off_t workMemory = static_cast<off_t>(test::bsnesWorkMemory(8192));
+    std::array<std::uint8_t, 4> frequency{};
+    file.read(workMemory - 38, frequency.data(), frequency.size());
+    check(readLittleEndian32(frequency.data()) == test::kNtscFrequency, "no work memory");
+    return workMemory;
+}
+
 // An emulator's savestate: as it stands, found by its headers, or in a
 // container, decoded by its codec.
 struct EmulatorState {
@@ -482,6 +496,7 @@ struct EmulatorState {
     std::function<test::Bytes()> file;
     off_t (*workMemory)(const HeaderReader& file); // as it stands
     std::function<std::unique_ptr<Codec>()> codec; // in a container
+    GameNumber game = {};                          // the only game, or an archive's first state
 };
 
 const FieldBytes kBenchGame = test::game({.money = 500, .maxLife = 80, .arrows = 30});
@@ -492,6 +507,64 @@ std::unique_ptr<Codec> make()
 {
     return std::make_unique<Kind>();
 }
+
+const test::Bytes kBsnes = test::bsnesState(kBenchGame);
+const test::Bytes kBsnesPreview = test::bsnesRle(test::bsnesPreview(), 2);
+
+// A .bst's state through bsnes's code, and back with its preview.
+test::Bytes bsnesDecoded(std::span<const std::uint8_t> file)
+{
+    return *bsnes::rle::decode(file.subspan(12, littleEndian32(file, 4)), kLargestState);
+}
+
+test::Bytes bsnesEncoded(const test::Bytes& state)
+{
+    const test::Bytes code = bsnes::rle::encode(state);
+    test::Bytes file{0x00, 0x00, 0x22, 0x5A};
+    test::appendLittleEndian(file, code.size());
+    test::appendLittleEndian(file, kBsnesPreview.size());
+    file.insert(file.end(), code.begin(), code.end());
+    file.insert(file.end(), kBsnesPreview.begin(), kBsnesPreview.end());
+    return file;
+}
+
+// An archive of three states, as bsnes leaves it after a few quick saves:
+// every entry's CRC checked and every state decoded, as a load must to list
+// them; the first coded again and the archive written anew.
+const std::vector<test::ZipEntry> kArchive{{"Quick/Slot 1.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)},
+                                           {"Quick/Slot 2.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)},
+                                           {"Quick/Undo.bst", test::bsnesStateFile(kBsnes, kBsnesPreview)}};
+
+test::Bytes archiveDecoded(const test::Bytes& file)
+{
+    test::Bytes states;
+    for (const test::ZipEntry& entry : test::zipEntries(file)) {
+        const test::Bytes state = bsnesDecoded(entry.data);
+        states.insert(states.end(), state.begin(), state.end());
+    }
+    return states;
+}
+
+test::Bytes archiveEncoded(const test::Bytes& states)
+{
+    std::vector<test::ZipEntry> entries = kArchive;
+    entries[0].data = bsnesEncoded(test::Bytes(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(kBsnes.size())));
+    return test::zipArchive(entries);
+}
+
+// bsnes's run-length code, which no library has: through the core's coder.
+// A .bst's state, and a .bsz archive's states each in a .bst of its own.
+class BstCodec final : public Codec {
+public:
+    void decode(const test::Bytes& file, test::Bytes& state) override { state = bsnesDecoded(file); }
+    void encode(const test::Bytes&, const test::Bytes& state, test::Bytes& file) override { file = bsnesEncoded(state); }
+};
+
+class ArchiveCodec final : public Codec {
+public:
+    void decode(const test::Bytes& file, test::Bytes& state) override { state = archiveDecoded(file); }
+    void encode(const test::Bytes&, const test::Bytes& state, test::Bytes& file) override { file = archiveEncoded(state); }
+};
 
 const EmulatorState kEmulatorStates[] = {
     {"Snes9x as it stands", [] { return test::snes9xState(kBenchGame, {.version = 14, .nameSize = 0}); },
@@ -508,6 +581,11 @@ const EmulatorState kEmulatorStates[] = {
      [] { return std::unique_ptr<Codec>(std::make_unique<MesenCodec>(kMesen.bodyAt)); }},
     {"mednafen as it stands", [] { return test::mednafenState(kBenchGame).bytes; }, mednafenWorkMemory, nullptr},
     {"mednafen in gzip", [] { return test::gzipped(test::mednafenState(kBenchGame).bytes); }, nullptr, make<GzipCodec>},
+    {"RetroArch bsnes as it stands", [] { return kBsnes; }, bsnesWorkMemory, nullptr},
+    {"RetroArch bsnes RZIP zlib", [] { return test::rzipped(test::retroArchBlocks(kBsnes)); }, nullptr, make<RzipCodec>},
+    {"bsnes .bst", [] { return bsnesEncoded(kBsnes); }, nullptr, make<BstCodec>},
+    {"bsnes .bsz entry", [] { return test::zipArchive(kArchive); }, nullptr, make<ArchiveCodec>,
+     GameNumber{1, "Quick/Slot 1.bst"}},
 };
 
 // The open file, whole, into `bytes`, which keeps its room from the last file.
@@ -605,12 +683,12 @@ void registerEmulatorStates()
     for (const EmulatorState& format : kEmulatorStates) {
         const std::string name = format.name;
         benchmark::RegisterBenchmark(("BM_Load/" + name).c_str(), [&format](benchmark::State& state) {
-            loadRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+            loadRepeatedly(state, BenchFile("bench.state", format.file()), format.game);
         });
         benchmark::RegisterBenchmark(("BM_LoadFloor/" + name).c_str(),
                                      [&format](benchmark::State& state) { emulatorLoadFloor(state, format); });
         benchmark::RegisterBenchmark(("BM_Save/" + name).c_str(), [&format](benchmark::State& state) {
-            saveRepeatedly(state, BenchFile("bench.state", format.file()), GameNumber{1});
+            saveRepeatedly(state, BenchFile("bench.state", format.file()), format.game);
         });
         benchmark::RegisterBenchmark(("BM_SaveFloor/" + name).c_str(),
                                      [&format](benchmark::State& state) { emulatorSaveFloor(state, format); });

@@ -7,9 +7,11 @@
 #include "ValueNames.h"
 #include "Wording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace tovik::cli {
 
@@ -195,9 +197,20 @@ std::string jsonString(std::string_view text) { return "\"" + std::string(text) 
 // "game": N, as the first member of a game's object for --game all.
 std::string jsonGameKey(GameNumber game) { return jsonString(kGameKey) + ": " + std::to_string(game.value) + ", "; }
 
-// The games that the request names, in order: the one named, the only one,
-// or with --game all every one; or the refusal when the file holds several
-// and none was named, or not the one named.
+// Whether a state of an archive is the one --state names: by its title, or
+// by bsnes's own name for it ("Quick/Slot 1"), in either case.
+bool isNamed(const GameSummary& game, std::string_view name)
+{
+    constexpr std::string_view kEntryEnd = ".bst";
+    std::string_view entry = game.number.name;
+    if (entry.ends_with(kEntryEnd))
+        entry.remove_suffix(kEntryEnd.size());
+    return !game.title.empty() && (sameWord(game.title, name) || sameWord(entry, name));
+}
+
+// The games that the request names, in order: the one named (by --game or
+// --state), the only one, or with --game all every one; or the refusal when
+// the file holds several and none was named, or not the one named.
 std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request, const GameFile& file)
 {
     std::vector<GameSummary> games;
@@ -210,9 +223,19 @@ std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request
             numbers.push_back(game.number);
         return numbers;
     }
+    if (request.state) {
+        std::vector<GameSummary> named;
+        std::copy_if(games.begin(), games.end(), std::back_inserter(named),
+                     [&](const GameSummary& game) { return isNamed(game, *request.state); });
+        if (named.size() == 1)
+            return std::vector{named.front().number};
+        return refused(request, Step::Load, nothing,
+                       named.empty() ? describeNoSuchState(request.file, *request.state, games)
+                                     : describeSeveralStates(request.file, *request.state, named));
+    }
     if (request.game) {
         for (const GameSummary& game : games) {
-            if (game.number == *request.game)
+            if (game.number.value == request.game->value)
                 return std::vector{game.number};
         }
         return refused(request, Step::Load, nothing, describeNoSuchGame(request.file, *request.game, games));
@@ -319,6 +342,10 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             request.game = request.allGames ? std::nullopt : gameNumber(number);
             if (!request.game && !request.allGames)
                 return wrongUse("--game takes a file number from 1 to 3, or all, not " + quoted(number) + ".");
+        } else if (argument == "--state" || argument.starts_with("--state=")) {
+            if (argument == "--state" && i + 1 == arguments.size())
+                return wrongUse("--state needs the name of a state.");
+            request.state = argument == "--state" ? arguments[++i] : argument.substr(std::strlen("--state="));
         } else if (argument == "--yes") {
             request.yes = true;
         } else if (argument == "--text" && !set) {
@@ -462,6 +489,9 @@ std::string commandsHelp()
            "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
            "            when it holds several games; --game all takes every game in\n"
            "            turn, and show then prints each with its \"game\" number\n"
+           "  --state NAME\n"
+           "            a state of a bsnes archive (.bsz), by the name it is listed\n"
+           "            by (\"Slot 1\"); --game N picks the Nth\n"
            "  --yes     loads a savestate that does not look like a game in play\n"
            "Names, in either case, in the order that show prints them:\n"
            "  numbers, each value one whole number in a form the window reads (12, -3,\n"

@@ -42,6 +42,7 @@ struct Request {
     std::string file;                    // as the user gave it
     std::optional<GameNumber> game;      // --game N
     bool allGames = false;               // --game all: every game of the file, in order
+    std::optional<std::string> state;    // --state NAME: a state of a bsnes archive
     bool text = false;                   // show --text: a "name: value" line each
     bool yes = false;                    // --yes: load a savestate without a game in play
     std::vector<Assignment> assignments; // set's, in the order given

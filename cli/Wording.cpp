@@ -171,7 +171,7 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::NotARegularFile:
         return file + " is not a file that Tovik can edit: it is not a regular file.";
     case Problem::UnknownKind:
-        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
+        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
                       "battery save (.srm) of A Link to the Past with a saved game in it.";
     case Problem::TooShort: {
         const std::string kind(outcome.kind);
@@ -233,7 +233,8 @@ std::string describeConsequence(Step step, const Outcome& outcome)
 
 std::string describeGame(const GameSummary& game)
 {
-    return "File " + std::to_string(game.number.value) + " - " + hearts(game.maxLife) + ", " + rupees(game.money);
+    const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : inUtf8(game.title);
+    return name + " - " + hearts(game.maxLife) + ", " + rupees(game.money);
 }
 
 std::string describeNotInPlay(std::string_view path)
@@ -245,8 +246,28 @@ std::string describeNotInPlay(std::string_view path)
 
 std::string describeSeveralGames(std::string_view path, const std::vector<GameSummary>& games)
 {
+    if (!games.empty() && !games.front().title.empty())
+        return quoted(path) + " holds " + std::to_string(games.size()) + " states; pick one with --state NAME: "
+            + describeGames(games) + ".";
     return quoted(path) + " holds " + std::to_string(games.size()) + " saved games; pick one with --game N: "
         + describeGames(games) + ".";
+}
+
+std::string describeNoSuchState(std::string_view path, std::string_view name, const std::vector<GameSummary>& games)
+{
+    return quoted(path) + " holds no state named " + quoted(name) + "; it holds " + describeGames(games) + ".";
+}
+
+std::string describeSeveralStates(std::string_view path, std::string_view name, const std::vector<GameSummary>& named)
+{
+    std::string names;
+    for (const GameSummary& game : named) {
+        std::string_view entry = game.number.name;
+        entry.remove_suffix(entry.ends_with(".bst") ? 4 : 0);
+        names += (names.empty() ? "" : ", ") + quoted(entry);
+    }
+    return quoted(path) + " holds " + std::to_string(named.size()) + " states named " + quoted(name)
+        + "; name one as bsnes does: " + names + ".";
 }
 
 std::string describeNoSuchGame(std::string_view path, GameNumber number, const std::vector<GameSummary>& games)

@@ -36,7 +36,8 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
 // What the refusal left of the file, as the window's message ends.
 std::string describeConsequence(Step step, const Outcome& outcome);
 
-// A saved game as the window's question lists it: "File 2 - 10 hearts, 1 rupee".
+// A saved game as the window's question lists it: "File 2 - 10 hearts, 1 rupee",
+// or a state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
 std::string describeGame(const GameSummary& game);
 
 // The command line's own refusals, where the window would ask instead: a
@@ -45,5 +46,8 @@ std::string describeGame(const GameSummary& game);
 std::string describeNotInPlay(std::string_view path);
 std::string describeSeveralGames(std::string_view path, const std::vector<GameSummary>& games);
 std::string describeNoSuchGame(std::string_view path, GameNumber number, const std::vector<GameSummary>& games);
+// A --state NAME that names no state of the file, or several: `named`.
+std::string describeNoSuchState(std::string_view path, std::string_view name, const std::vector<GameSummary>& games);
+std::string describeSeveralStates(std::string_view path, std::string_view name, const std::vector<GameSummary>& named);
 
 } // namespace tovik::cli

@@ -1,10 +1,21 @@
 #include "BsnesMercuryState.h"
 
+#include <algorithm>
+
 namespace tovik::bsnesMercury {
 
 namespace {
 
-bool startsWithMark(std::span<const std::uint8_t> bytes) { return startsWithText(bytes, "BST1"); }
+// bsnes v115 writes "BST1" too, then a short version padded with zeros
+// where bsnes-mercury has the 64 hex digits of the ROM's hash.
+bool startsWithMark(std::span<const std::uint8_t> bytes)
+{
+    if (!startsWithText(bytes, "BST1"))
+        return false;
+    const auto hash = bytes.subspan(std::min<std::size_t>(8, bytes.size()));
+    return std::none_of(hash.begin(), hash.begin() + std::min<std::ptrdiff_t>(16, std::ssize(hash)),
+                        [](std::uint8_t byte) { return byte == 0; });
+}
 
 std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
 {

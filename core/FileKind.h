@@ -19,11 +19,17 @@
 
 namespace tovik {
 
-// A game in a file: a battery save's file 1 to 3, or a savestate's one game, 1.
+// A game in a file: a battery save's file 1 to 3, a savestate's one game, 1,
+// or a state of an archive, by its place and its entry's name. A named game
+// is the same game wherever the emulator has moved it since.
 struct GameNumber {
     int value = 1;
+    std::string name{}; // an archive's entry; empty for the others
 
-    auto operator<=>(const GameNumber&) const = default;
+    bool operator==(const GameNumber& other) const
+    {
+        return name.empty() && other.name.empty() ? value == other.value : name == other.name;
+    }
 };
 
 // A game that an image holds.
@@ -31,6 +37,7 @@ struct HeldGame {
     GameNumber number;
     std::size_t block = 0; // where its save block, $7EF000 on, starts in the image
     bool inPlay = true;    // a savestate whose memory holds the in-use mark; always so in save memory
+    std::string title{};   // an archive's state as the emulator shows it: "Slot 1"; empty for the others
 
     bool operator==(const HeldGame&) const = default;
 };

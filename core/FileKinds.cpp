@@ -1,5 +1,7 @@
 // The table of kinds: a new kind is one row here.
 #include "BatterySave.h"
+#include "BsnesArchive.h"
+#include "BsnesState.h"
 #include "FileKind.h"
 #include "MednafenState.h"
 #include "MesenState.h"
@@ -27,7 +29,8 @@ std::span<const FileKind* const> fileKinds()
     static const SavestateKind mesenState{"Mesen savestate", mesen::container(), mesen::format()};
     static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
     static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
-    static const std::array<const FileKind*, 9> kinds{
+    static const SavestateKind bsnesState{"bsnes savestate", bsnes::inStateFile(), bsnes::format()};
+    static const std::array<const FileKind*, 11> kinds{
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
@@ -36,6 +39,8 @@ std::span<const FileKind* const> fileKinds()
         &mesenState,
         &mednafenState,
         &mednafenGzipState,
+        &bsnesState,
+        &bsnes::archive(),
         &batterySave(),
     };
     return kinds;

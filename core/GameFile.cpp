@@ -267,7 +267,7 @@ Outcome GameFile::listGames(std::vector<GameSummary>& games) const
     for (const HeldGame& game : opened.games) {
         const FieldBytes fieldBytes = fieldBytesOf(opened.image, game);
         games.push_back({game.number, fieldValue(fieldBytes, numberFieldOf(&FormValues::txtMoney)),
-                         fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)]});
+                         fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)], game.title});
     }
     return {};
 }

@@ -27,6 +27,7 @@ struct GameSummary {
     GameNumber number;
     int money = 0;
     std::uint8_t maxLife = 0; // in eighths of a heart
+    std::string title{};      // see HeldGame
 
     bool operator==(const GameSummary&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "RetroArchState.h"
 
 #include "BsnesMercuryState.h"
+#include "BsnesState.h"
 #include "Snes9xState.h"
 #include "Zlib.h"
 
@@ -170,7 +171,7 @@ bool startsAsBlocks(std::span<const std::uint8_t> bytes) { return startsWithText
 
 bool startsAsCoreState(std::span<const std::uint8_t> bytes)
 {
-    return snes9x::format().starts(bytes) || bsnesMercury::format().starts(bytes);
+    return snes9x::format().starts(bytes) || bsnesMercury::format().starts(bytes) || bsnes::format().starts(bytes);
 }
 
 bool startsAsRetroArchState(std::span<const std::uint8_t> bytes)
@@ -178,10 +179,10 @@ bool startsAsRetroArchState(std::span<const std::uint8_t> bytes)
     return startsAsBlocks(bytes) || startsAsCoreState(bytes);
 }
 
-// Work memory in the core's state: Snes9x's or bsnes-mercury's.
+// Work memory in the core's state: Snes9x's, bsnes-mercury's or bsnes v115's.
 std::optional<std::size_t> findInCoreState(std::span<const std::uint8_t> state, Damage& damage)
 {
-    for (const StateFormat* core : {&snes9x::format(), &bsnesMercury::format()}) {
+    for (const StateFormat* core : {&snes9x::format(), &bsnesMercury::format(), &bsnes::format()}) {
         if (core->starts(state))
             return core->findWorkMemory(state, damage);
     }

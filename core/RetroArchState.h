@@ -10,7 +10,8 @@
 // length, each block's data padded to a multiple of 8: "MEM " holds the core's
 // state, others (achievements, say) may come before or after, and "END " ends
 // them. Without "RASTATE", the whole state is the core's. The core's state is
-// Snes9x's or bsnes-mercury's, told apart by their own marks.
+// Snes9x's, bsnes-mercury's or bsnes v115's, told apart by their own marks
+// (the two bsnes by what follows "BST1").
 #pragma once
 
 #include "Savestate.h"

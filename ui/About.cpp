@@ -21,7 +21,7 @@ QString aboutText()
 {
     const QStringList lines{
         padded(QLatin1String(kProgramName.data(), qsizetype(kProgramName.size())) + QLatin1String(tovik::kProgramVersion)),
-        padded(QStringLiteral("Battery saves (.srm) and ZSNES, Snes9x,")),
+        padded(QStringLiteral("Battery saves and ZSNES, Snes9x, bsnes,")),
         padded(QStringLiteral("RetroArch, Mesen, mednafen savestates.")),
         padded(QString()),
         padded(QStringLiteral("If you have any questions, comments, or")),

@@ -44,8 +44,8 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions); // "-bogus" is one unknown option
     parser.setApplicationDescription(
-        QObject::tr("Shows and changes the hero's progress in savestates of ZSNES, Snes9x, RetroArch, Mesen and "
-                    "mednafen and in battery saves (.srm) of A Link to the Past."));
+        QObject::tr("Shows and changes the hero's progress in savestates of ZSNES, Snes9x, RetroArch, Mesen, "
+                    "mednafen and bsnes and in battery saves (.srm) of A Link to the Past."));
     // Not addHelpOption(): its --help-all lists Qt's own options, which Tovik does not take.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QObject::tr("Shows this help and ends."));

@@ -95,7 +95,7 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::NotARegularFile:
         return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
     case Problem::UnknownKind:
-        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
+        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
                            "battery save (.srm) of A Link to the Past with a saved game in it.")
             .arg(file);
     case Problem::TooShort:
@@ -254,6 +254,8 @@ bool askLoadNotInPlay(QWidget* parent, const QString& path)
 
 QString describeGame(const tovik::GameSummary& game)
 {
+    if (!game.title.empty())
+        return QObject::tr("%1 - %2, %3").arg(QString::fromStdString(game.title), hearts(game.maxLife), rupees(game.money));
     return QObject::tr("File %1 - %2, %3").arg(QString::number(game.number.value), hearts(game.maxLife), rupees(game.money));
 }
 

@@ -3,6 +3,7 @@
 // status, their output and every file's bytes after; show then set of every
 // value that show printed, against the window's unedited save; and the
 // window's own refusals for the window's tests' inputs.
+#include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "Fields.h"
 #include "GameFile.h"
@@ -141,6 +142,18 @@ const Bytes kSnes9xGzipped = tovik::test::gzipped(kSnes9xPlayer);
 const Bytes kRetroArchPlayer = tovik::test::rzipped(tovik::test::retroArchBlocks(tovik::test::bsnesMercuryState(kPlayerFields)));
 const Bytes kMesenPlayer = tovik::test::mesenState(kPlayerFields).file;
 const Bytes kMednafenPlayer = tovik::test::gzipped(tovik::test::mednafenState(kPlayerFields).bytes);
+// And bsnes's: the libretro core's state in RZIP, a .bst, and a .bsz whose
+// second slot is the player's.
+const Bytes kBsnesPlayer = tovik::test::bsnesState(kPlayerFields);
+const Bytes kBsnesStateFile = tovik::test::bsnesStateFile(kBsnesPlayer);
+std::vector<tovik::test::ZipEntry> bsnesSlots(const Bytes& secondSlot)
+{
+    return {{"Quick/Slot 1.bst", tovik::test::bsnesStateFile(tovik::test::bsnesState(tovik::test::game({.money = 3, .maxLife = 24})))},
+            {"Quick/Slot 2.bst", secondSlot},
+            {"Quick/Undo.bst", tovik::test::bsnesStateFile(tovik::test::bsnesState(tovik::test::game({.money = 1, .maxLife = 80})))}};
+}
+const Bytes kBsnesArchive = tovik::test::zipArchive(bsnesSlots(kBsnesStateFile));
+const std::string kBsnesSlotsListed = "Slot 1 - 3 hearts, 3 rupees; Slot 2 - 20 hearts, 999 rupees; Undo Last Save - 10 hearts, 1 rupee";
 
 const std::string kPlayerJson =
     "{\"rupees\": 999, \"bombs\": 10, \"arrows\": 30, \"magic\": 64, \"lift\": 1, \"sword\": 2, \"shield\": 1, "
@@ -227,6 +240,9 @@ const std::map<std::string, Bytes>& startingFiles()
         {"old.state", tovik::test::rzipped(tovik::test::bsnesMercuryState(kPlayerFields, {.version = 26}))},
         {"link_1.mss", kMesenPlayer},
         {"link.mca", kMednafenPlayer},
+        {"bsnes.state", tovik::test::rzipped(kBsnesPlayer)},
+        {"link.bst", kBsnesStateFile},
+        {"link.bsz", kBsnesArchive},
     };
     return files;
 }
@@ -286,7 +302,7 @@ TEST_P(CommandLines, StatusOutputAndFiles)
 
 const std::string kThreeGamesListed =
     "File 1 - 20 hearts, 999 rupees; File 2 - 10 hearts, 1 rupee; File 3 - 3 hearts, 0 rupees";
-const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen or mednafen nor a "
+const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
                              "battery save (.srm) of A Link to the Past with a saved game in it.";
 const std::string kNotInPlay =
     "tovik: \"other game.zst\" does not look like a game of A Link to the Past in play: it may be a savestate of "
@@ -322,6 +338,15 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
     Case{"RetroArch", {"show", "link.state"}, 0, kPlayerJson, ""},
     Case{"Mesen", {"show", "link_1.mss"}, 0, kPlayerJson, ""},
     Case{"mednafen", {"show", "link.mca"}, 0, kPlayerJson, ""},
+    Case{"RetroArch's bsnes", {"show", "bsnes.state"}, 0, kPlayerJson, ""},
+    Case{"a bsnes .bst", {"show", "link.bst"}, 0, kPlayerJson, ""},
+    Case{"a state of a bsnes archive", {"show", "link.bsz", "--state", "Slot 2"}, 0, kPlayerJson, ""},
+    Case{"a state by bsnes's own name", {"show", "--state=quick/slot 2", "link.bsz"}, 0, kPlayerJson, ""},
+    Case{"a state by its place", {"show", "link.bsz", "--game", "2"}, 0, kPlayerJson, ""},
+    Case{"several states", {"show", "link.bsz"}, 1, "",
+         "tovik: \"link.bsz\" holds 3 states; pick one with --state NAME: " + kBsnesSlotsListed + ".\n"},
+    Case{"a state the archive lacks", {"show", "link.bsz", "--state", "Slot 4"}, 1, "",
+         "tovik: \"link.bsz\" holds no state named \"Slot 4\"; it holds " + kBsnesSlotsListed + ".\n"},
     Case{"several games", {"show", "zelda.srm"}, 1, "",
          "tovik: \"zelda.srm\" holds 3 saved games; pick one with --game N: " + kThreeGamesListed + ".\n"},
     Case{"a game the file lacks", {"show", "second.srm", "--game", "1"}, 1, "",
@@ -416,6 +441,11 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
          [] { return withBytes(kPlayer, {{65419, 45}}); }},
     Case{"Snes9x", {"set", "link.000", "arrows=45"}, 0, "", "", "link.000",
          [] { return tovik::test::withFields(kSnes9xPlayer, withFieldBytes(kPlayerFields, {{65419, 45}})); }},
+    Case{"a state of a bsnes archive", {"set", "link.bsz", "--state", "Slot 2", "arrows=45"}, 0, "", "", "link.bsz", [] {
+             const Bytes state = tovik::test::withFieldsAt(kBsnesPlayer, tovik::test::bsnesWorkMemory(8192),
+                                                           withFieldBytes(kPlayerFields, {{65419, 45}}));
+             return tovik::test::zipArchive(bsnesSlots(tovik::test::bsnesStateFile(state)));
+         }},
 
     Case{"several games", {"set", "zelda.srm", "arrows=45"}, 1, "",
          "tovik: \"zelda.srm\" holds 3 saved games; pick one with --game N: " + kThreeGamesListed

@@ -48,6 +48,7 @@ const auto text = [](Request& request) { request.text = true; };
 const auto yes = [](Request& request) { request.yes = true; };
 const auto game = [](int number) { return [number](Request& request) { request.game = GameNumber{number}; }; };
 const auto allGames = [](Request& request) { request.allGames = true; };
+const auto state = [](const char* name) { return [name](Request& request) { request.state = name; }; };
 
 struct Read {
     const char* what;
@@ -73,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Reads, testing::Values(
     Read{"options before the file", {"show", "--text", "--yes", "link.zst"}, with(with(show("link.zst"), text), yes)},
     Read{"--game N", {"show", "zelda.srm", "--game", "2"}, with(show("zelda.srm"), game(2))},
     Read{"--game=N", {"show", "--game=3", "zelda.srm"}, with(show("zelda.srm"), game(3))},
+    Read{"--state NAME", {"show", "zelda.bsz", "--state", "Slot 1"}, with(show("zelda.bsz"), state("Slot 1"))},
+    Read{"--state=NAME", {"show", "--state=Managed/Boss", "zelda.bsz"}, with(show("zelda.bsz"), state("Managed/Boss"))},
     Read{"the last --game wins", {"show", "--game=3", "zelda.srm", "--game", "1"}, with(show("zelda.srm"), game(1))},
     Read{"--game all", {"show", "zelda.srm", "--game", "all"}, with(show("zelda.srm"), allGames)},
     Read{"--game=all for set", {"set", "--game=all", "zelda.srm", "rupees=5"}, with(set("zelda.srm", {kRupees5}), allGames)},
@@ -146,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
     Wrong{"--game of a word", {"show", "zelda.srm", "--game=two"}, "--game takes a file number from 1 to 3, or all, not \"two\"."},
     Wrong{"--game 02", {"show", "zelda.srm", "--game", "02"}, "--game takes a file number from 1 to 3, or all, not \"02\"."},
     Wrong{"--game ALL", {"show", "zelda.srm", "--game", "ALL"}, "--game takes a file number from 1 to 3, or all, not \"ALL\"."},
+    Wrong{"--state without its name", {"show", "zelda.bsz", "--state"}, "--state needs the name of a state."},
     Wrong{"a value without its name", {"set", "link.zst", "5"}, "\"5\" is not NAME=VALUE."},
     // The nearest name, when one is near, as git suggests a command.
     Wrong{"a letter missing", {"set", "link.zst", "rupes=5"}, "Unknown name \"rupes\"; did you mean rupees?"},

@@ -5,6 +5,7 @@
 // each shows. Savestates and battery saves are made in a temporary folder.
 #include "About.h"
 #include "BottleList.h"
+#include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "FieldTable.h"
 #include "Fixture.h"
@@ -138,6 +139,7 @@ private slots:
     void cancelledSlotQuestionChangesNothing_data();
     void cancelledSlotQuestionChangesNothing();
     void gameErasedWhileAskingIsNotLoaded();
+    void bsnesArchiveAsksWhichState();
     void editAndSaveBatterySave();
     void saveToAnErasedGameIsRefused();
     void loadOtherKindAfterOne_data();
@@ -713,7 +715,7 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
     const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES, "
-                                           "Snes9x, RetroArch, Mesen or mednafen nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+                                           "Snes9x, RetroArch, Mesen, mednafen or bsnes nor a battery save (.srm) of A Link to the Past with a saved game in it.");
     QTest::newRow("empty") << QByteArray() << neither;
     QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
     QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;
@@ -895,7 +897,7 @@ void Form1CommandsTest::aboutText()
         QVERIFY(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
     }
     QCOMPARE(lines[0].trimmed(), QStringLiteral("Tovik " TOVIK_TEST_VERSION));
-    QCOMPARE(lines[1], QStringLiteral("Battery saves (.srm) and ZSNES, Snes9x, "));
+    QCOMPARE(lines[1], QStringLiteral("Battery saves and ZSNES, Snes9x, bsnes, "));
     QCOMPARE(lines[2], QStringLiteral("RetroArch, Mesen, mednafen savestates.  "));
     QCOMPARE(lines[3], QString(40, QLatin1Char(' ')));
     QCOMPARE(lines[4], QStringLiteral("If you have any questions, comments, or "));
@@ -1066,6 +1068,39 @@ void Form1CommandsTest::gameErasedWhileAskingIsNotLoaded()
     QCOMPARE(m_form->formValues(), before);
     QCOMPARE(m_form->filePath(), m_path);
     QCOMPARE(readFile(path), erased);
+}
+
+// A bsnes archive lists its states as bsnes names them; the chosen one
+// loads, and a save changes it alone.
+void Form1CommandsTest::bsnesArchiveAsksWhichState()
+{
+    const auto slot = [](int money, std::uint8_t maxLife) {
+        return tovik::test::bsnesState(tovik::test::game({.money = money, .maxLife = maxLife, .arrows = 30}));
+    };
+    const std::vector<tovik::test::ZipEntry> entries{
+        {"Quick/Slot 1.bst", tovik::test::bsnesStateFile(slot(5, 24))},
+        {"Quick/Undo.bst", tovik::test::bsnesStateFile(slot(250, 80))},
+        {"Managed/Before the boss.bst", tovik::test::bsnesStateFile(slot(999, 160))},
+    };
+    const QString path = m_folder->filePath(QStringLiteral("zelda.bsz"));
+    QVERIFY(writeFile(path, toByteArray(tovik::test::zipArchive(entries))));
+
+    SlotQuestion question;
+    loadChoosing(path, question, {Qt::Key_Down, Qt::Key_Return});
+    QCOMPARE(question.entries, (QStringList{QStringLiteral("Slot 1 - 3 hearts, 5 rupees"),
+                                            QStringLiteral("Undo Last Save - 10 hearts, 250 rupees"),
+                                            QStringLiteral("Before the boss - 20 hearts, 999 rupees")}));
+    verifyOneMessage(QStringLiteral("Loaded."), QMessageBox::Warning);
+    QCOMPARE(field("txtMoney")->text(), QStringLiteral("250"));
+
+    typeInto("txtMoney", QStringLiteral("321"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    std::vector<tovik::test::ZipEntry> saved = entries;
+    saved[1].data = tovik::test::bsnesStateFile(tovik::test::withFieldsAt(
+        slot(250, 80), tovik::test::bsnesWorkMemory(8192), tovik::test::game({.money = 321, .maxLife = 80, .arrows = 30})));
+    QCOMPARE(readFile(path), toByteArray(tovik::test::zipArchive(saved)));
 }
 
 void Form1CommandsTest::editAndSaveBatterySave()

@@ -3,14 +3,17 @@
 # tools that desktops use: the file types are read without a complaint; files
 # get the ZSNES type by the names *.zs1 to *.zs9 (and no other), or by their
 # first bytes when their name is not another type's; RetroArch's and Mesen's
-# by their first bytes alone; and Tovik is the application offered to open
-# each of them.
+# by their first bytes alone; bsnes's by their names or their first bytes,
+# and only the ZIPs that bsnes writes; and Tovik is the application offered
+# to open each of them.
 #   open_with.sh BUILD-DIR APP-ID
 set -eu
 build=$1 id=$2
 zsnes=application/x-zsnes-savestate
 retroarch=application/x-retroarch-savestate
 mesen=application/x-mesen-savestate
+bsnes=application/x-bsnes-savestate
+archive=application/x-bsnes-savestate-archive
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -32,8 +35,9 @@ pass() { passed=$((passed + 1)); }
 update-mime-database "$data/mime" 2>"$work/complaints"
 if [ -s "$work/complaints" ]; then fail "update-mime-database: $(cat "$work/complaints")"; else pass; fi
 defined=$(cd "$data/mime" && find . -mindepth 2 -name '*.xml' ! -path './packages/*' | sort | tr '\n' ' ')
-[ "$defined" = "./$mesen.xml ./$retroarch.xml ./$zsnes.xml " ] && pass || fail "the package defines the types: $defined"
-for named in "$zsnes:ZSNES savestate" "$retroarch:RetroArch savestate" "$mesen:Mesen savestate"; do
+[ "$defined" = "./$archive.xml ./$bsnes.xml ./$mesen.xml ./$retroarch.xml ./$zsnes.xml " ] && pass || fail "the package defines the types: $defined"
+for named in "$zsnes:ZSNES savestate" "$retroarch:RetroArch savestate" "$mesen:Mesen savestate" \
+    "$bsnes:bsnes savestate" "$archive:bsnes savestate archive"; do
     grep -qx "  <comment>${named#*:}</comment>" "$data/mime/${named%%:*}.xml" && pass ||
         fail "the comment of ${named%%:*} is not \"${named#*:}\""
 done
@@ -46,7 +50,7 @@ sample() {
     printf "$2" >"$work/$1"
     yes 'pattern' | head -c 64 >>"$work/$1"
     found=$(gio info -a standard::content-type "$work/$1" | sed -n 's/^ *standard::content-type: //p')
-    case $found in "$zsnes" | "$retroarch" | "$mesen") ours=$found ;; *) ours=no ;; esac
+    case $found in "$zsnes" | "$retroarch" | "$mesen" | "$bsnes" | "$archive") ours=$found ;; *) ours=no ;; esac
     if [ -n "$found" ] && [ "$ours" = "$3" ]; then
         pass
     else
@@ -77,8 +81,23 @@ sample link.state.gz '\037\213\010\000' no        # gzip stays gzip, whatever it
 sample link.000 '#!s9xsnp:0011' no
 sample link.mss 'mss' no
 
+# A .bst: its mark, two sizes, the code's 8-byte length, a literal run, "BST1".
+bst='\000\000\042\132\165\074\001\000\000\200\000\000\165\154\004\000\000\000\000\000\177BST1'
+sample 'Slot 1.bst' "$bst" "$bsnes"
+sample state "$bst" "$bsnes"                      # known by content alone
+sample 'Slot 2.bst' 'no signature' "$bsnes"       # known by name alone
+sample state '\000\000\042\132' no               # the mark alone says too little
+# A ZIP's first local header: its mark, 26 bytes of fields, the first name.
+zip='PK\003\004\024\000\000\000\000\000\153\132\215\133\001\002\003\004\000\020\000\000\000\020\000\000\020\000\000\000'
+sample zelda.bsz "${zip}Quick/Slot 1.bst" "$archive"
+sample states "${zip}Managed/Boss.bst" "$archive" # known by content alone
+sample zelda.bsz 'no signature' "$archive"        # known by name alone
+sample other.zip "${zip}Quick/Slot 1.bst" no      # to a desktop, *.zip is a ZIP whatever it holds
+sample other.zip "${zip}readme.txt" no            # any other ZIP stays a ZIP
+sample other "${zip}quick/slot 1.bst" no
+
 update-desktop-database "$data/applications"
-for type in "$zsnes" "$retroarch" "$mesen"; do
+for type in "$zsnes" "$retroarch" "$mesen" "$bsnes" "$archive"; do
     default=$(gio mime "$type" | sed -n 's/^Default application for .*: //p')
     [ "$default" = "$id.desktop" ] && pass || fail "the application offered for $type is \"$default\""
 done
