@@ -124,8 +124,8 @@ std::optional<std::string> countWithoutItsItem(const std::vector<Assignment>& as
         const Assignment* countGiven = lastAssignment(assignments, {FieldRef::Kind::Number, i});
         const Assignment* boxGiven = lastAssignment(assignments, box);
         if (countGiven && boxGiven && asksForItsItem(count, countGiven->value) && !*boxValue(boxGiven->value))
-            return std::string(nameOf(countGiven->field)) + "=" + inUtf8(countGiven->value) + " gives the hero the item, so "
-                + std::string(nameOf(box)) + "=" + inUtf8(boxGiven->value) + " cannot go with it.";
+            return std::string(nameOf(countGiven->field)) + "=" + printable(countGiven->value) + " gives the hero the item, so "
+                + std::string(nameOf(box)) + "=" + printable(boxGiven->value) + " cannot go with it.";
     }
     return std::nullopt;
 }
@@ -274,7 +274,7 @@ Result refusedSave(const Request& request, const Outcome& save, const std::vecto
     }
     if (!savedBefore.empty()) {
         std::string saved;
-        for (const GameNumber game : savedBefore)
+        for (const GameNumber& game : savedBefore)
             saved += (saved.empty() ? "" : ", ") + std::to_string(game.value);
         result.err.insert(result.err.size() - 1, " The games before it were saved: file " + saved + ".");
     }
@@ -388,7 +388,7 @@ Result run(const Request& request, const FileIo& io)
         LoadedGame loaded;
     };
     std::vector<Game> games;
-    for (const GameNumber number : std::get<std::vector<GameNumber>>(chosen)) {
+    for (const GameNumber& number : std::get<std::vector<GameNumber>>(chosen)) {
         Game& game = games.emplace_back(Game{number, {}, {}});
         const Outcome load = file.loadGame(number, game.values, game.loaded,
                                            request.yes ? IfNotInPlay::LoadAnyway : IfNotInPlay::Refuse);

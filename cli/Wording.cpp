@@ -233,7 +233,7 @@ std::string describeConsequence(Step step, const Outcome& outcome)
 
 std::string describeGame(const GameSummary& game)
 {
-    const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : inUtf8(game.title);
+    const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : printable(game.title);
     return name + " - " + hearts(game.maxLife) + ", " + rupees(game.money);
 }
 

@@ -95,13 +95,14 @@ public:
         return games;
     }
 
-    Image withFieldBytes(const Image& image, const HeldGame& game, const FieldBytes& fieldBytes) const override
+    Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const override
     {
-        Image after = FileKind::withFieldBytes(image, game, fieldBytes);
+        const bool changes = fieldBytesOf(image, game) != fieldBytes;
+        Image after = FileKind::withFieldBytes(std::move(image), game, fieldBytes);
         auto& layout = std::any_cast<ArchiveLayout&>(after.container);
         for (ArchiveLayout::State& state : layout.states) {
             if (game.block >= state.at && game.block < state.at + state.size)
-                state.changed = state.changed || fieldBytesOf(image, game) != fieldBytes;
+                state.changed = state.changed || changes;
         }
         return after;
     }
