@@ -111,7 +111,7 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
     if (!found)
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
-    return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block)}};
+    return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block), *found}};
 }
 
 } // namespace tovik

@@ -19,8 +19,9 @@ public:
         return startsWithText(head, kSignature);
     }
 
-    // The save block, as far as the file holds it: a file that ends after
-    // the field bytes but before the in-use word is taken, not in play.
+    // The work memory up to the end of the save block, as far as the file
+    // holds it: a file that ends after the field bytes but before the in-use
+    // word is taken, not in play.
     Outcome readImage(const FileReader& file, Image& image) const override
     {
         if (file.size() < kMinimumSize) {
@@ -29,15 +30,18 @@ public:
             outcome.minimumSize = kMinimumSize;
             return outcome;
         }
-        image.fileOffset = fileOffsetOf(kSaveBlockAddress);
-        image.bytes.resize(std::min<std::uint64_t>(kSaveBlockSize, file.size() - image.fileOffset));
+        image.fileOffset = fileOffsetOf(kWorkMemoryAddress);
+        image.bytes.resize(std::min<std::uint64_t>(kBlockStart + kSaveBlockSize, file.size() - image.fileOffset));
         return file.read(image.fileOffset, image.bytes);
     }
 
     std::vector<HeldGame> games(const Image& image) const override
     {
-        return {HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0)}};
+        return {HeldGame{GameNumber{1}, kBlockStart, inUseMarked(image.bytes, kBlockStart), 0}};
     }
+
+private:
+    static constexpr std::size_t kBlockStart = kSaveBlockAddress - kWorkMemoryAddress;
 };
 
 } // namespace
