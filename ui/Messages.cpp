@@ -232,6 +232,11 @@ bool askLoadNotInPlay(QWidget* parent, const QString& path)
 
 QString describeGame(const tovik::GameSummary& game)
 {
+    // The name as the file-select screen shows it; none when it shows no letters.
+    if (!game.name.empty())
+        return QObject::tr("File %1 - %2, %3, %4")
+            .arg(QString::number(game.number.value), QString::fromStdString(game.name), hearts(game.maxLife),
+                 rupees(game.money));
     return QObject::tr("File %1 - %2, %3").arg(QString::number(game.number.value), hearts(game.maxLife), rupees(game.money));
 }
 
