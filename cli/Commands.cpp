@@ -81,8 +81,11 @@ std::variant<Assignment, Result> readAssignment(const std::string& argument)
         return wrongUse(quoted(argument) + " is not NAME=VALUE.");
     const std::string name = argument.substr(0, equals);
     const std::optional<FieldRef> field = fieldNamed(name);
-    if (!field)
+    if (!field) {
+        if (const std::optional<std::size_t> row = gameValueNamed(name))
+            return Assignment{{}, argument.substr(equals + 1), *row};
         return wrongUse(unknownName(name));
+    }
     Assignment assignment{*field, argument.substr(equals + 1)};
     if (field->kind == FieldRef::Kind::Number && !isWholeNumber(assignment.value))
         return wrongUse(std::string(nameOf(*field)) + " takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not "
@@ -105,7 +108,7 @@ std::optional<GameNumber> gameNumber(std::string_view text)
 const Assignment* lastAssignment(const std::vector<Assignment>& assignments, FieldRef field)
 {
     for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
-        if (assignment->field == field)
+        if (!assignment->gameRow && assignment->field == field)
             return &*assignment;
     }
     return nullptr;
@@ -148,9 +151,18 @@ Outcome numbersInRange(const std::vector<Assignment>& assignments, const std::st
 
 // The values after `assignments`, the last one of a name winning. A count
 // that asks for its item ticks the item's box (bombs=5 gives the bombs).
-void apply(const std::vector<Assignment>& assignments, FormValues& values)
+// Returns the first value of the whole game that is not of its row's kind, if any.
+std::optional<Assignment> apply(const std::vector<Assignment>& assignments, FormValues& values, WholeGame& game)
 {
     for (const Assignment& assignment : assignments) {
+        if (assignment.gameRow) {
+            const std::optional<GameValue> value =
+                readGameValueText(kGameValueRows[*assignment.gameRow], assignment.value);
+            if (!value)
+                return assignment;
+            game[*assignment.gameRow] = *value;
+            continue;
+        }
         const std::size_t i = assignment.field.index;
         switch (assignment.field.kind) {
         case FieldRef::Kind::Number:
@@ -170,6 +182,17 @@ void apply(const std::vector<Assignment>& assignments, FormValues& values)
         if (given && asksForItsItem(count, given->value))
             values.*count.writtenOnlyWhen = true;
     }
+    return std::nullopt;
+}
+
+// What the user gave a value of the whole game that a save refused.
+std::string givenGameValue(const std::vector<Assignment>& assignments, std::size_t row)
+{
+    for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
+        if (assignment->gameRow == row)
+            return assignment->value;
+    }
+    return {};
 }
 
 // What the user gave the value that a save refused.
@@ -246,13 +269,13 @@ std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request
 }
 
 // A game's values as show prints them, with its number first for --game all.
-std::string shownGame(const Request& request, GameNumber game, const FormValues& values)
+std::string shownGame(const Request& request, GameNumber game, const FormValues& values, const WholeGame* wholeGame)
 {
     if (request.text) {
-        const std::string text = valuesAsText(values);
+        const std::string text = valuesAsText(values, wholeGame);
         return request.allGames ? "game: " + std::to_string(game.value) + "\n" + text : text;
     }
-    std::string json = valuesAsJson(values);
+    std::string json = valuesAsJson(values, wholeGame);
     if (request.allGames)
         json.insert(1, jsonGameKey(game));
     return json;
@@ -306,6 +329,115 @@ std::string wrapped(const std::vector<std::string_view>& items, std::string_view
     return text + line + "\n";
 }
 
+
+bool isDungeon(std::string_view part)
+{
+    return std::any_of(kDungeons.begin(), kDungeons.end(), [&](const Dungeon& dungeon) { return dungeon.name == part; });
+}
+
+// A value of the whole game in JSON: numbers as numbers (Hearts with their
+// fraction, a choice of digits such as a capacity too), flags as true or
+// false, "none" as null, choices and the name as strings.
+std::string jsonValue(const GameValueRow& row, const GameValue& value)
+{
+    const std::string text = gameValueText(row, value);
+    switch (row.kind) {
+    case ValueKind::Count:
+        return value.number == row.noneCode ? "null" : text;
+    case ValueKind::Hearts:
+        return text;
+    case ValueKind::Flag:
+        return jsonBool(value.number != 0);
+    case ValueKind::Choice:
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ? text : jsonString(text);
+    case ValueKind::Name:
+        return jsonString(text); // the keyboard's characters and "{XXXX}": nothing to escape
+    }
+    return "null";
+}
+
+// ", " and the whole game's keys, for after the form's: the rows in order,
+// those of one part in an object of their own, the dungeons' in "dungeons".
+std::string wholeGameAsJson(const WholeGame& game)
+{
+    std::string json;
+    std::string_view openPart; // the part whose object is open, if any
+    bool inDungeons = false;
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
+        const GameValueRow& row = kGameValueRows[i];
+        if (!openPart.empty() && row.part == openPart) {
+            json += ", ";
+        } else {
+            if (!openPart.empty())
+                json += "}";
+            const bool dungeon = isDungeon(row.part);
+            if (inDungeons && !dungeon) {
+                json += "}";
+                inDungeons = false;
+            }
+            json += ", ";
+            if (dungeon && !inDungeons) {
+                json += jsonString("dungeons") + ": {";
+                inDungeons = true;
+            }
+            if (!row.part.empty())
+                json += jsonString(row.part) + ": {";
+        }
+        json += jsonString(row.key) + ": " + jsonValue(row, game[i]);
+        openPart = row.part;
+    }
+    if (!openPart.empty())
+        json += "}";
+    if (inDungeons)
+        json += "}";
+    return json;
+}
+
+// The whole game's names in the help, by the window's groups, each with
+// what it takes; the dungeons' five names once for all of them.
+std::string wholeGameHelp()
+{
+    static constexpr std::array<std::pair<ValueGroup, std::string_view>, 4> kGroups{{
+        {ValueGroup::LifeAndMagic, "  life and magic:\n"},
+        {ValueGroup::Dungeons, "  dungeons, DUNGEON.NAME (the Sewers' keys are hyrule_castle.keys):\n"},
+        {ValueGroup::Progress, "  progress:\n"},
+        {ValueGroup::NameAndCounters, "  name and counters:\n"},
+    }};
+    std::string help = "The whole game's values:\n";
+    for (const auto& [group, heading] : kGroups) {
+        // Names that take alike share their words: "map, compass (on or off)".
+        std::vector<std::pair<std::string, std::string>> items; // names, what they take
+        for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
+            const GameValueRow& row = kGameValueRows[i];
+            if (row.group != group || (row.dungeon >= 0 && row.part != "hyrule_castle" && group == ValueGroup::Dungeons))
+                continue;
+            const std::string name = group == ValueGroup::Dungeons ? std::string(row.key) : gameValueName(i);
+            const std::string takes = describeRange(row);
+            if (!items.empty() && items.back().second == takes)
+                items.back().first += ", " + name;
+            else
+                items.emplace_back(name, takes);
+        }
+        std::string text;
+        for (const auto& [names, takes] : items)
+            text += (text.empty() ? "" : "; ") + names + " (" + takes + ")";
+        // Word by word: a choice's list may be longer than a line.
+        std::vector<std::string_view> words;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find(' ', at), text.size());
+            words.push_back(std::string_view(text).substr(at, end - at));
+            at = end + 1;
+        }
+        help += std::string(heading) + wrapped(words);
+        if (group == ValueGroup::Dungeons) {
+            std::vector<std::string_view> dungeons;
+            for (const Dungeon& dungeon : kDungeons)
+                dungeons.push_back(dungeon.name);
+            help += "  DUNGEON:\n" + wrapped(dungeons, ", ");
+        }
+    }
+    return help + "  life is also at most heart_containers.\n";
+}
 
 } // namespace
 
@@ -386,21 +518,23 @@ Result run(const Request& request, const FileIo& io)
         GameNumber number;
         FormValues values;
         LoadedGame loaded;
+        WholeGame wholeGame;
     };
     std::vector<Game> games;
     for (const GameNumber& number : std::get<std::vector<GameNumber>>(chosen)) {
-        Game& game = games.emplace_back(Game{number, {}, {}});
+        Game& game = games.emplace_back(Game{number, {}, {}, {}});
         const Outcome load = file.loadGame(number, game.values, game.loaded,
                                            request.yes ? IfNotInPlay::LoadAnyway : IfNotInPlay::Refuse);
         if (load.problem == Problem::NotInPlay)
             return refused(request, Step::Load, load, describeNotInPlay(request.file));
         if (!load.ok())
             return refused(request, Step::Load, load, describeProblem(Step::Load, load));
+        game.wholeGame = game.loaded.shownGame;
     }
     if (request.command == Request::Command::Show) {
         std::string out;
         for (const Game& game : games)
-            out += shownGame(request, game.number, game.values);
+            out += shownGame(request, game.number, game.values, game.loaded.heldBytes == kSaveBlockSize ? &game.wholeGame : nullptr);
         return {0, out, {}};
     }
 
@@ -410,8 +544,17 @@ Result run(const Request& request, const FileIo& io)
         return refusedSave(request, outside, {});
     std::vector<GameNumber> saved;
     for (Game& game : games) {
-        apply(request.assignments, game.values);
-        if (const Outcome save = file.saveGame(game.values, game.loaded, IfChangedSinceLoaded::Refuse); !save.ok())
+        if (const std::optional<Assignment> unreadable = apply(request.assignments, game.values, game.wholeGame)) {
+            const Outcome nothing = failure(Problem::ValueOutOfRange, request.file);
+            return refused(request, Step::Save, nothing,
+                           describeUnreadableValue(request.file, *unreadable->gameRow, unreadable->value));
+        }
+        const WholeGame checked = game.wholeGame;
+        const Outcome save = file.saveGame(game.values, game.wholeGame, game.loaded, IfChangedSinceLoaded::Refuse);
+        if (save.problem == Problem::ValueOutOfRange && save.gameRefusal)
+            return refused(request, Step::Save, save,
+                           describeGameRefusal(save, checked, givenGameValue(request.assignments, save.gameRefusal->row)));
+        if (!save.ok())
             return refusedSave(request, save, saved);
         saved.push_back(game.number);
     }
@@ -438,7 +581,7 @@ int runFromMain(int argc, const char* const argv[])
     return result.status;
 }
 
-std::string valuesAsJson(const FormValues& values)
+std::string valuesAsJson(const FormValues& values, const WholeGame* game)
 {
     std::string json = "{";
     for (const NumberName& number : kNumberNames)
@@ -451,10 +594,13 @@ std::string valuesAsJson(const FormValues& values)
         const BottleChoice choice = values.cboBottle[i];
         json += (i ? ", " : "") + (choice ? jsonString(kBottleEntries[static_cast<std::size_t>(*choice)]) : "null");
     }
-    return json + "]}\n";
+    json += "]";
+    if (game)
+        json += wholeGameAsJson(*game);
+    return json + "}\n";
 }
 
-std::string valuesAsText(const FormValues& values)
+std::string valuesAsText(const FormValues& values, const WholeGame* game)
 {
     std::string text;
     const auto line = [&text](std::string_view name, std::string_view value) {
@@ -468,6 +614,8 @@ std::string valuesAsText(const FormValues& values)
         const BottleChoice choice = values.cboBottle[i];
         line(kBottleNames[i], choice ? kBottleEntries[static_cast<std::size_t>(*choice)] : kNoBottle);
     }
+    for (std::size_t i = 0; game && i < kGameValueRows.size(); ++i)
+        line(gameValueName(i), gameValueText(kGameValueRows[i], (*game)[i]));
     return text;
 }
 
@@ -503,6 +651,7 @@ std::string commandsHelp()
         + wrapped({kBottleNames.begin(), kBottleNames.end()})
         + "  the list:\n"
         + wrapped(entries, ", ")
+        + wholeGameHelp()
         + "Exit status: 0 done, 1 refused (and nothing written), 2 wrong use.\n"
           "A file named show or set opens in the window with: tovik -- show\n";
 }

@@ -8,6 +8,7 @@
 #include "FileKind.h"
 #include "Fields.h"
 #include "FormValues.h"
+#include "GameValues.h"
 
 #include <optional>
 #include <string>
@@ -24,10 +25,12 @@ inline constexpr int kWrongUse = 2; // as for the window's command line
 // the window.
 bool isCommand(std::string_view argument);
 
-// NAME=VALUE: the value that NAME names, and VALUE as given.
+// NAME=VALUE: the value that NAME names, and VALUE as given. A value of the
+// whole game is named by its row of kGameValueRows instead of `field`.
 struct Assignment {
     FieldRef field;
     std::string value;
+    std::optional<std::size_t> gameRow = std::nullopt;
 
     bool operator==(const Assignment&) const = default;
 };
@@ -74,9 +77,11 @@ Result runCommand(const std::vector<std::string>& arguments, const FileIo& io = 
 int runFromMain(int argc, const char* const argv[]);
 
 // The values as `show` prints them, from what a load gives: one JSON object
-// on one line, or one "name: value" line each.
-std::string valuesAsJson(const FormValues& values);
-std::string valuesAsText(const FormValues& values);
+// on one line, or one "name: value" line each. The form's values first; then,
+// when given, those of the whole game, in JSON nested by the part of their
+// names before the dot (the dungeons' within "dungeons").
+std::string valuesAsJson(const FormValues& values, const WholeGame* game = nullptr);
+std::string valuesAsText(const FormValues& values, const WholeGame* game = nullptr);
 
 // The commands' part of `tovik --help`.
 std::string commandsHelp();

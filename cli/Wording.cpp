@@ -234,7 +234,71 @@ std::string describeConsequence(Step step, const Outcome& outcome)
 std::string describeGame(const GameSummary& game)
 {
     const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : printable(game.title);
-    return name + " - " + hearts(game.maxLife) + ", " + rupees(game.money);
+    return name + " - " + (game.name.empty() ? "" : game.name + ", ") + hearts(game.maxLife) + ", " + rupees(game.money);
+}
+
+std::string describeRange(const GameValueRow& row)
+{
+    const auto hearts = [&](int eighths) { return gameValueText(row, GameValue{eighths, {}}); };
+    switch (row.kind) {
+    case ValueKind::Count:
+        return std::to_string(row.minimum) + " to " + std::to_string(row.maximum) + (row.noneCode >= 0 ? " or none" : "");
+    case ValueKind::Hearts:
+        return (row.step % 8 == 0 ? "whole hearts, " : "hearts in halves, ") + hearts(row.minimum) + " to "
+            + hearts(row.maximum);
+    case ValueKind::Flag:
+        return "on or off";
+    case ValueKind::Choice: {
+        std::vector<std::string_view> offered;
+        for (const Choice& choice : row.choices) {
+            if (choice.offered)
+                offered.push_back(choice.name);
+        }
+        if (offered.size() == 1)
+            return std::string(offered.front()) + ", or the value the file holds";
+        std::string text;
+        for (std::size_t i = 0; i < offered.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == offered.size() ? " or " : ", ") + std::string(offered[i]);
+        return text;
+    }
+    case ValueKind::Name:
+        return "up to 6 of A-Z a-z 0-9 - . , ! ? ( ) and space, not all blank";
+    }
+    return {};
+}
+
+std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, std::string_view text)
+{
+    const GameRefusal& refusal = *outcome.gameRefusal;
+    const GameValueRow& row = kGameValueRows[refusal.row];
+    const std::string start = "Cannot save " + quoted(outcome.path) + ": " + gameValueName(refusal.row);
+    const std::string given = quoted(text);
+    switch (refusal.reason) {
+    case GameRefusal::Reason::LifeAboveContainers: {
+        const std::size_t life = gameValueRowNamed({}, "life");
+        const std::size_t containers = gameValueRowNamed({}, "heart_containers");
+        if (refusal.row == life)
+            return start + " must be at most the heart containers, "
+                + gameValueText(kGameValueRows[containers], game[containers]) + ", and " + given + " is not.";
+        return start + " cannot be below the life of " + gameValueText(kGameValueRows[life], game[life])
+            + " hearts unless life is given too, and " + given + " is.";
+    }
+    case GameRefusal::Reason::NotOffered:
+        return start + " can only be set to " + describeRange(row) + ", and " + given + " is neither.";
+    case GameRefusal::Reason::NotInFile:
+        return start + " is not in this file: it ends before the value.";
+    default:
+        return start + " must be " + (row.kind == ValueKind::Count ? "a number from " : "") + describeRange(row)
+            + ", and " + given + " is not.";
+    }
+}
+
+std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text)
+{
+    const GameValueRow& value = kGameValueRows[row];
+    return "Cannot save " + quoted(path) + ": " + gameValueName(row) + " must be "
+        + (value.kind == ValueKind::Count ? "a number from " : "") + describeRange(value) + ", and " + quoted(text)
+        + " is not.";
 }
 
 std::string describeNotInPlay(std::string_view path)

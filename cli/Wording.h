@@ -36,9 +36,21 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
 // What the refusal left of the file, as the window's message ends.
 std::string describeConsequence(Step step, const Outcome& outcome);
 
-// A saved game as the window's question lists it: "File 2 - 10 hearts, 1 rupee",
-// or a state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
+// A saved game as the window's question lists it: "File 2 - LINK, 10 hearts,
+// 1 rupee" (without a name when the file-select screen shows none), or a
+// state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
 std::string describeGame(const GameSummary& game);
+
+// What a value of the whole game takes: "0 to 99", "on or off", "normal,
+// half or quarter"; for the help and the refusals.
+std::string describeRange(const GameValueRow& row);
+
+// Why a save refuses a value of the whole game: `name` was given `text`.
+// `game` holds the values the save checked, for the rule between life and
+// the heart containers.
+std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, std::string_view text);
+// The same for text that is no value of the row's kind at all.
+std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text);
 
 // The command line's own refusals, where the window would ask instead: a
 // savestate without a game in play, a battery save of several games and no

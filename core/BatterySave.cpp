@@ -66,13 +66,13 @@ bool gameInUse(FileView file, int index)
     return copy && inUseMarked(file, *copy);
 }
 
-FileBytes withFieldBytes(FileView original, int index, const FieldBytes& fieldBytes)
+FileBytes withSaveBlock(FileView original, int index, const SaveBlock& block)
 {
     FileBytes file{};
     std::copy(original.begin(), original.end(), file.begin());
     const std::size_t used = copyTheGameUses(original, index).value_or(firstCopyOffset(index));
     const auto at = [&](std::size_t offset) { return file.begin() + static_cast<std::ptrdiff_t>(offset); };
-    std::copy(fieldBytes.begin(), fieldBytes.end(), at(used + blockOffset(kFirstFieldAddress)));
+    std::copy(block.begin(), block.end(), at(used));
     setChecksum(file, used);
     for (std::size_t copy : {firstCopyOffset(index), mirrorOffset(index)}) {
         if (copy != used)
@@ -103,14 +103,14 @@ public:
         std::vector<HeldGame> held;
         for (int index = 0; index < kGameCount; ++index) {
             if (gameInUse(viewOf(image), index))
-                held.push_back({GameNumber{index + 1}, *copyTheGameUses(viewOf(image), index), true});
+                held.push_back({GameNumber{index + 1}, *copyTheGameUses(viewOf(image), index), true, std::nullopt});
         }
         return held;
     }
 
-    Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const override
+    Image withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const override
     {
-        const FileBytes after = battery::withFieldBytes(viewOf(image), game.number.value - 1, fieldBytes);
+        const FileBytes after = battery::withSaveBlock(viewOf(image), game.number.value - 1, block);
         std::copy(after.begin(), after.end(), image.bytes.begin());
         return image;
     }

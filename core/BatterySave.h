@@ -50,11 +50,11 @@ std::optional<std::size_t> copyTheGameUses(FileView file, int index);
 // Whether the game would show game `index` as a saved game.
 bool gameInUse(FileView file, int index);
 
-// `file` after saving `fieldBytes` into game `index`, which must be in use,
-// as the game's own save leaves it: both copies become the copy the game
-// uses with the new field bytes and a checksum that is right. Every byte
-// outside the two copies stays as it is.
-FileBytes withFieldBytes(FileView file, int index, const FieldBytes& fieldBytes);
+// `file` after saving `block` into game `index`, which must be in use, as
+// the game's own save leaves it: both copies become `block` (the copy the
+// game uses, with the save's changes) with a checksum that is right. Every
+// byte outside the two copies stays as it is.
+FileBytes withSaveBlock(FileView file, int index, const SaveBlock& block);
 
 } // namespace battery
 

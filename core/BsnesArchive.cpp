@@ -90,15 +90,16 @@ public:
             const std::string& entry = layout.archive.entries[state.entry].name;
             const std::size_t block = state.workMemory + (kSaveBlockAddress - kWorkMemoryAddress);
             games.push_back({GameNumber{static_cast<int>(i) + 1, entry}, block, inUseMarked(image.bytes, block),
+                             image.bytes[state.workMemory + (kDungeonInPlayAddress - kWorkMemoryAddress)],
                              stateTitle(entry)});
         }
         return games;
     }
 
-    Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const override
+    Image withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const override
     {
-        const bool changes = fieldBytesOf(image, game) != fieldBytes;
-        Image after = FileKind::withFieldBytes(std::move(image), game, fieldBytes);
+        const bool changes = saveBlockOf(image, game) != block;
+        Image after = FileKind::withSaveBlock(std::move(image), game, block);
         auto& layout = std::any_cast<ArchiveLayout&>(after.container);
         for (ArchiveLayout::State& state : layout.states) {
             if (game.block >= state.at && game.block < state.at + state.size)

@@ -1,17 +1,19 @@
 // A kind of file that holds the game: how it is recognised by its content,
 // how its image is read, which games it holds and where each game's save
-// block lies in the image, what a save must keep right besides the field
-// bytes, and how a save reaches the disk. Each kind is one source file and
+// block lies in the image, what a save must keep right besides the save
+// block, and how a save reaches the disk. Each kind is one source file and
 // one row of fileKinds(); nothing above this names a kind.
 #pragma once
 
 #include "FieldTable.h"
+#include "GameTable.h"
 #include "Outcome.h"
 
 #include <any>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +39,9 @@ struct HeldGame {
     GameNumber number;
     std::size_t block = 0; // where its save block, $7EF000 on, starts in the image
     bool inPlay = true;    // a savestate whose memory holds the in-use mark; always so in save memory
+    // A savestate: its work memory's byte at $7E040C, twice the index of the
+    // dungeon the hero is in. Save memory has none.
+    std::optional<std::uint8_t> dungeonByte;
     std::string title{};   // an archive's state as the emulator shows it: "Slot 1"; empty for the others
 
     bool operator==(const HeldGame&) const = default;
@@ -94,14 +99,16 @@ public:
     // file that Tovik edits.
     virtual std::vector<HeldGame> games(const Image& image) const = 0;
 
-    // `image` after saving `fieldBytes` into `game`, with whatever else the
-    // kind must keep right; by default, the field bytes alone. It takes the
-    // image to change it where it is: an image may be megabytes.
-    virtual Image withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const;
+    // `image` after saving `block` into `game`, with whatever else the kind
+    // must keep right; by default, the save block alone, as far as the image
+    // holds it. It takes the image to change it where it is: an image may be
+    // megabytes.
+    virtual Image withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const;
 
     // The stretches of the image that a save of `game` owns, in the order it
-    // writes them: each reaches the disk before the next is touched. By
-    // default, the field bytes alone.
+    // writes them: each reaches the disk before the next is touched; only
+    // their bytes that change are written. By default, the save block as far
+    // as the image holds it.
     virtual std::vector<Stretch> savedStretches(const Image& image, const HeldGame& game) const;
 
     // Replaced whole: the file's bytes for `image`.
@@ -119,5 +126,18 @@ const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t 
 
 // The field bytes of a game that `image` holds.
 FieldBytes fieldBytesOf(const Image& image, const HeldGame& game);
+
+// The save block of a game that `image` holds; the bytes that the image
+// ends before (a short ZSNES savestate) read as 0.
+SaveBlock saveBlockOf(const Image& image, const HeldGame& game);
+// How many bytes of the game's save block the image holds: kSaveBlockSize
+// unless the file ends before.
+std::size_t heldBlockSize(const Image& image, const HeldGame& game);
+
+// In a savestate, the dungeon the hero stands in (the game's index, 0 to
+// 13), whose keys the game also holds at $7EF36F: when the work memory says
+// he is in one (HeldGame::dungeonByte) and the count in play is not the
+// outdoors' 0xFF.
+std::optional<int> dungeonInPlay(const Image& image, const HeldGame& game);
 
 } // namespace tovik

@@ -63,16 +63,15 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text)
 
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
 
-Image FileKind::withFieldBytes(Image image, const HeldGame& game, const FieldBytes& fieldBytes) const
+Image FileKind::withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const
 {
-    std::copy(fieldBytes.begin(), fieldBytes.end(),
-              image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress)));
+    std::copy_n(block.begin(), heldBlockSize(image, game), image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block));
     return image;
 }
 
-std::vector<Stretch> FileKind::savedStretches(const Image&, const HeldGame& game) const
+std::vector<Stretch> FileKind::savedStretches(const Image& image, const HeldGame& game) const
 {
-    return {{game.block + blockOffset(kFirstFieldAddress), kFieldByteCount}};
+    return {{game.block, heldBlockSize(image, game)}};
 }
 
 FieldBytes fieldBytesOf(const Image& image, const HeldGame& game)
@@ -81,6 +80,29 @@ FieldBytes fieldBytesOf(const Image& image, const HeldGame& game)
     const auto first = image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block + blockOffset(kFirstFieldAddress));
     std::copy_n(first, fieldBytes.size(), fieldBytes.begin());
     return fieldBytes;
+}
+
+std::size_t heldBlockSize(const Image& image, const HeldGame& game)
+{
+    return game.block >= image.bytes.size() ? 0 : std::min(kSaveBlockSize, image.bytes.size() - game.block);
+}
+
+SaveBlock saveBlockOf(const Image& image, const HeldGame& game)
+{
+    SaveBlock block{};
+    std::copy_n(image.bytes.begin() + static_cast<std::ptrdiff_t>(game.block), heldBlockSize(image, game), block.begin());
+    return block;
+}
+
+std::optional<int> dungeonInPlay(const Image& image, const HeldGame& game)
+{
+    const std::size_t keys = game.block + blockOffset(kKeysInPlayAddress);
+    if (!game.dungeonByte || keys >= image.bytes.size() || image.bytes[keys] == kNoKeysInPlay)
+        return std::nullopt;
+    const std::uint8_t twice = *game.dungeonByte;
+    if (twice % 2 != 0 || twice / 2 >= static_cast<int>(kDungeons.size()))
+        return std::nullopt;
+    return twice / 2;
 }
 
 } // namespace tovik

@@ -144,11 +144,14 @@ Outcome openFile(const std::string& path, int flags, const FileIo& io, OpenedFil
     return {};
 }
 
-Outcome changedSinceLoaded(const std::string& path, const LoadedGame& loaded, const FormValues& fileValues)
+Outcome changedSinceLoaded(const std::string& path, const LoadedGame& loaded, const FormValues& fileValues,
+                           const WholeGame& fileGame)
 {
     Outcome outcome = failure(Problem::ChangedSinceLoaded, path);
     outcome.fileValues = fileValues;
     outcome.otherChanges = differingFields(formValuesFrom(loaded.fieldBytes), fileValues);
+    outcome.fileGame = fileGame;
+    outcome.otherGameChanges = differingGameValues(wholeGameFrom(loaded.block), fileGame);
     return outcome;
 }
 
@@ -170,6 +173,8 @@ void remember(LoadedGame& loaded, const OpenedFile& opened, std::uint64_t device
     loaded.device = device;
     loaded.inode = inode;
     loaded.fieldBytes = game != games.end() ? fieldBytesOf(onFile, *game) : planned;
+    if (game != games.end())
+        loaded.block = saveBlockOf(onFile, *game);
     loaded.inPlay = game != games.end() ? game->inPlay : loaded.inPlay;
     loaded.unsynced = unsynced;
 }
@@ -266,8 +271,12 @@ Outcome GameFile::listGames(std::vector<GameSummary>& games) const
     games.clear();
     for (const HeldGame& game : opened.games) {
         const FieldBytes fieldBytes = fieldBytesOf(opened.image, game);
+        const SaveBlock block = saveBlockOf(opened.image, game);
         games.push_back({game.number, fieldValue(fieldBytes, numberFieldOf(&FormValues::txtMoney)),
-                         fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)], game.title});
+                         fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)],
+                         heldBlockSize(opened.image, game) == kSaveBlockSize && nameIsReadable(block) ? nameText(block)
+                                                                                                   : std::string(),
+                         game.title});
     }
     return {};
 }
@@ -284,11 +293,20 @@ Outcome GameFile::loadGame(GameNumber number, FormValues& values, LoadedGame& lo
         return failure(Problem::NotInPlay, m_path);
     const FieldBytes fieldBytes = fieldBytesOf(opened.image, *game);
     values = formValuesFrom(fieldBytes);
-    loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false};
+    const SaveBlock block = saveBlockOf(opened.image, *game);
+    loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false,
+                        block, heldBlockSize(opened.image, *game), wholeGameFrom(block)};
     return {};
 }
 
 Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinceLoaded ifChanged) const
+{
+    WholeGame unchanged = loaded.shownGame;
+    return saveGame(values, unchanged, loaded, ifChanged);
+}
+
+Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame& loaded,
+                           IfChangedSinceLoaded ifChanged) const
 {
     const bool inPlace = !loaded.kind || loaded.kind->diskWay() == DiskWay::PatchInPlace;
     WriteLease lease;
@@ -303,7 +321,11 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     const HeldGame* game = opened.find(loaded.kind, loaded.game);
     const std::optional<FieldBytes> current =
         game ? std::optional<FieldBytes>(fieldBytesOf(opened.image, *game)) : std::nullopt;
-    const bool changed = current != loaded.fieldBytes || (game && game->inPlay != loaded.inPlay);
+    const std::optional<SaveBlock> currentBlock =
+        game ? std::optional<SaveBlock>(saveBlockOf(opened.image, *game)) : std::nullopt;
+    const WholeGame fileGame = currentBlock ? wholeGameFrom(*currentBlock) : loaded.shownGame;
+    const bool changed = current != loaded.fieldBytes || (game && game->inPlay != loaded.inPlay)
+        || (currentBlock && fileGame != wholeGameFrom(loaded.block));
     const FormValues fileValues = current ? formValuesFrom(*current) : FormValues{};
 
     // The plan. Values that cannot be saved are refused before any question
@@ -316,11 +338,23 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
         outcome.field = plan.refused;
         return outcome;
     }
+    // The whole game's changes over the block as the form's plan leaves it.
+    SaveBlock block = currentBlock.value_or(loaded.block);
+    std::copy(plan.fieldBytes.begin(), plan.fieldBytes.end(),
+              block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
+    const GamePlan gamePlan = planGameSave(wholeGame, loaded.shownGame, block,
+                                           game ? dungeonInPlay(opened.image, *game) : std::nullopt,
+                                           game ? heldBlockSize(opened.image, *game) : loaded.heldBytes);
+    if (gamePlan.refused) {
+        Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
+        outcome.gameRefusal = gamePlan.refused;
+        return outcome;
+    }
     // A game that is gone leaves nothing to ask about, nor to save into.
     if (!game)
         return failure(Problem::GameNotInUse, m_path);
     if (changed && ifChanged == IfChangedSinceLoaded::Refuse)
-        return changedSinceLoaded(m_path, loaded, fileValues);
+        return changedSinceLoaded(m_path, loaded, fileValues, fileGame);
 
     if (m_backups && !loaded.backedUp) {
         if (Outcome kept = m_backups->keep(m_path, opened.descriptor.get(), m_io); !kept.ok())
@@ -332,14 +366,16 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     // stretches held, to write only what changes and to put it back.
     const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
     const std::vector<std::uint8_t> before = inPlace ? bytesOf(opened.image.bytes, stretches) : std::vector<std::uint8_t>{};
-    const Image after = opened.kind->withFieldBytes(std::move(opened.image), *game, plan.fieldBytes);
+    const Image after = opened.kind->withSaveBlock(std::move(opened.image), *game, gamePlan.block);
     const Outcome outcome = inPlace
         ? writeInPlace(m_path, m_io, opened, lease, before, after, stretches, plan.fieldBytes, loaded)
         : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);
     if (!outcome.ok())
         return outcome;
     loaded.shown = plan.heldValues;
+    loaded.shownGame = gamePlan.values;
     values = std::move(plan.heldValues);
+    wholeGame = gamePlan.values;
     return {};
 }
 

@@ -1,6 +1,7 @@
 // A file that holds saved games of A Link to the Past, of any kind that
 // Tovik edits (see FileKind.h): listing its games, loading one game's values
-// into FormValues, and saving them back.
+// into FormValues (the window's 60 field bytes) and a WholeGame (every other
+// value of the game, GameValues.h), and saving both back in one save.
 //
 // Kinds are told apart by their content, never by their names. A load only
 // reads. A save writes only what it means to change, and what keeps the file
@@ -14,6 +15,7 @@
 #include "FileIo.h"
 #include "FileKind.h"
 #include "FormValues.h"
+#include "GameValues.h"
 #include "Outcome.h"
 
 #include <cstdint>
@@ -27,6 +29,9 @@ struct GameSummary {
     GameNumber number;
     int money = 0;
     std::uint8_t maxLife = 0; // in eighths of a heart
+    // The hero's name as the file-select screen shows it ("LINK"); empty
+    // when it is all blanks or holds a tile the game's keyboard cannot write.
+    std::string name = {};
     std::string title{};      // see HeldGame
 
     bool operator==(const GameSummary&) const = default;
@@ -48,6 +53,13 @@ struct LoadedGame {
     // A sync failed after bytes were written, so the next save writes all of
     // its bytes again for its sync to cover them.
     bool unsynced = false;
+    // The game's save block as the load read it or the last save wrote it,
+    // how much of it the file holds, and what the load or the last save
+    // showed of it: the values of the whole game, whose copy a window edits
+    // and gives to saveGame.
+    SaveBlock block{};
+    std::size_t heldBytes = kSaveBlockSize;
+    WholeGame shownGame;
     // A copy of the file as the load found it is kept: later saves after
     // this load make none.
     bool backedUp = false;
@@ -96,6 +108,21 @@ public:
     // save patches a file in place it holds a write lease where the system
     // grants one, so that another program's open for writing waits.
     Outcome saveGame(FormValues& values, LoadedGame& loaded,
+                     IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse) const;
+
+    // The same save with the values of the whole game too: `game` is the
+    // window's copy of loaded.shownGame, and the rows where it differs from
+    // it are the user's changes. They are checked with the form's values
+    // (checkGameChanges; a refusal is ValueOutOfRange with gameRefusal set,
+    // after the form's own refusals) and written over the save block as the
+    // form's plan leaves it, in the same write; every other row keeps the
+    // file's value. ChangedSinceLoaded names in otherGameChanges the rows
+    // that another program changed, and SaveAnyway keeps those the user did
+    // not change. In a savestate whose hero stands in a dungeon, a change of
+    // that dungeon's keys also changes the count in play ($7EF36F). On
+    // success `game` becomes what a load of the saved file shows, and so does
+    // loaded.shownGame; on failure `game` is left as it was.
+    Outcome saveGame(FormValues& values, WholeGame& game, LoadedGame& loaded,
                      IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse) const;
 
     // Puts the bytes of `backup`, a copy that the backups hold, back into

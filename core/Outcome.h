@@ -5,6 +5,7 @@
 
 #include "Fields.h"
 #include "FormValues.h"
+#include "GameValues.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,7 @@ enum class Problem {
     CannotBackUp,       // error: the system's reason; the copy of the file as it was, in backupFolder, could not be made
     CannotWrite,        // error: the system's reason
     CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
-    ValueOutOfRange,    // field: the value that cannot be saved; nothing was written
+    ValueOutOfRange,    // field or gameRefusal: the value that cannot be saved; nothing was written
 };
 
 // What keeps a file of a kind that Tovik recognises from being read.
@@ -66,6 +67,12 @@ struct [[nodiscard]] Outcome {
     // changed only bytes that no control shows.
     FormValues fileValues;
     std::vector<FieldRef> otherChanges;
+    // The same for the values of the whole game: the file's, and the rows
+    // that another program changed.
+    WholeGame fileGame;
+    std::vector<std::size_t> otherGameChanges;
+    // For ValueOutOfRange of a value of the whole game (`field` is then none).
+    std::optional<GameRefusal> gameRefusal;
 
     bool ok() const { return problem == Problem::None; }
 };

@@ -254,9 +254,14 @@ bool askLoadNotInPlay(QWidget* parent, const QString& path)
 
 QString describeGame(const tovik::GameSummary& game)
 {
-    if (!game.title.empty())
-        return QObject::tr("%1 - %2, %3").arg(QString::fromStdString(game.title), hearts(game.maxLife), rupees(game.money));
-    return QObject::tr("File %1 - %2, %3").arg(QString::number(game.number.value), hearts(game.maxLife), rupees(game.money));
+    // An archive's state by its title; a file by its number, and the name
+    // as the file-select screen shows it, none when it shows no letters.
+    const QString which = game.title.empty() ? QObject::tr("File %1").arg(game.number.value)
+                                             : printable(QString::fromStdString(game.title));
+    if (!game.name.empty())
+        return QObject::tr("%1 - %2, %3, %4")
+            .arg(which, QString::fromStdString(game.name), hearts(game.maxLife), rupees(game.money));
+    return QObject::tr("%1 - %2, %3").arg(which, hearts(game.maxLife), rupees(game.money));
 }
 
 std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,

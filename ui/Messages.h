@@ -58,7 +58,8 @@ bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, cons
 // Cancel is the default and Escape gives it; true means load anyway.
 bool askLoadNotInPlay(QWidget* parent, const QString& path);
 
-// A saved game as the question of which to load lists it: "File 2 - 10 hearts, 1 rupee",
+// A saved game as the question of which to load lists it: "File 2 - LINK, 10
+// hearts, 1 rupee", without the name when the file-select screen shows none,
 // or a state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
 QString describeGame(const tovik::GameSummary& game);
 

@@ -4,12 +4,15 @@
 // value that show printed, against the window's unedited save; and the
 // window's own refusals for the window's tests' inputs.
 #include "BsnesStates.h"
+#include "Commands.h"
 #include "EmulatorStates.h"
 #include "Fields.h"
+#include "GameStates.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 #include "MednafenStates.h"
 #include "MesenStates.h"
+#include "ValueNames.h"
 
 #include "RowName.h"
 
@@ -219,13 +222,53 @@ Bytes notInPlay(Bytes savestate)
     return savestate;
 }
 
+// `form`, show's output of the form's values, followed by the whole game's
+// values of game `number` of `file` as the core loads them. Those values
+// are checked byte by byte in the core's tests and, for the game's own
+// states, in full below; here they must be the right game's, after the
+// form's and in its format.
+std::string withWholeGame(const std::string& form, const Bytes& file, int number = 1)
+{
+    const tovik::test::TemporaryFolder folder;
+    tovik::test::writeFile(folder.file("game"), file);
+    tovik::FormValues values;
+    tovik::LoadedGame loaded;
+    if (!tovik::GameFile(folder.file("game")).loadGame(tovik::GameNumber{number}, values, loaded, tovik::IfNotInPlay::LoadAnyway).ok())
+        return "no game " + std::to_string(number);
+    const bool text = !form.starts_with("{");
+    if (text)
+        return form + tovik::cli::valuesAsText({}, &loaded.shownGame).substr(tovik::cli::valuesAsText({}).size());
+    const std::string formOnly = tovik::cli::valuesAsJson({});
+    const std::string whole = tovik::cli::valuesAsJson({}, &loaded.shownGame);
+    return form.substr(0, form.size() - 2) + whole.substr(formOnly.size() - 2);
+}
+
 // The files in the folder of every case. A name that is not UTF-8, "café"
 // in Latin-1, stands for the names that older systems wrote.
 const std::string kLatin1Name = "caf\xe9.zst";
 
+// The game's own states, a new file, the first dungeon done and the game
+// finished, as files 1 to 3 of a battery save.
+const Bytes kHeroes = tovik::test::batterySaveOf(
+    {tovik::test::newFileBlock(), tovik::test::afterFirstDungeonBlock(), tovik::test::finishedGameBlock()});
+
+// kHeroes after a set of file 2's Eastern Palace keys to 2, its life to 3.5
+// and its name to "Zelda", as the game's own save writes them.
+Bytes heroesAfterSet()
+{
+    tovik::test::GameBlock block = tovik::test::afterFirstDungeonBlock();
+    block[0x37E] = 2;
+    block[0x36D] = 28;
+    for (const auto& [offset, tile] : std::vector<std::pair<std::size_t, std::uint16_t>>{
+             {0x3D9, 0x29}, {0x3DB, 0x2E}, {0x3DD, 0xAF}, {0x3DF, 0x2D}, {0x3E1, 0x2A}, {0x3E3, 0xA9}})
+        tovik::test::putWord(block, offset, tile);
+    return tovik::test::batterySaveOf({tovik::test::newFileBlock(), block, tovik::test::finishedGameBlock()});
+}
+
 const std::map<std::string, Bytes>& startingFiles()
 {
     static const std::map<std::string, Bytes> files{
+        {"heroes.srm", kHeroes},
         {"link.zst", kPlayer},
         {"zelda.srm", kThreeGames},
         {"second.srm", kOnlySecondGame},
@@ -310,39 +353,86 @@ const std::string kNotInPlay =
 const std::string kBottleEntries =
     " Its entries are Empty, Life Medicine, Magic Medicine, All Medicine, Faerie, Bee, Good Bee, or none.";
 
+INSTANTIATE_TEST_SUITE_P(WholeGame, CommandLines, testing::Values(
+    Case{"each hero named in the list of games", {"show", "heroes.srm"}, 1, "",
+         "tovik: \"heroes.srm\" holds 3 saved games; pick one with --game N: File 1 - LINK, 3 hearts, 0 rupees; "
+         "File 2 - LINK, 4 hearts, 150 rupees; File 3 - LINK, 20 hearts, 150 rupees.\n"},
+    Case{"keys, life and the name", {"set", "heroes.srm", "--game", "2", "eastern_palace.keys=2", "LIFE=3.5", "name=Zelda"},
+         0, "", "", "heroes.srm", heroesAfterSet},
+    Case{"a value the file holds already", {"set", "heroes.srm", "--game", "3", "world=dark", "deaths_total=2"}, 0, "", "",
+         "heroes.srm", [] { return kHeroes; }},
+    Case{"containers lowered below life", {"set", "heroes.srm", "--game=3", "heart_containers=5"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": heart_containers cannot be below the life of 10 hearts unless life is given "
+         "too, and \"5\" is. Nothing was changed.\n"},
+    Case{"life above the containers", {"set", "heroes.srm", "--game=2", "life=4.5"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": life must be at most the heart containers, 4, and \"4.5\" is not. "
+         "Nothing was changed.\n"},
+    Case{"containers out of range", {"set", "heroes.srm", "--game=1", "heart_containers=21"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": heart_containers must be whole hearts, 3 to 20, and \"21\" is not. "
+         "Nothing was changed.\n"},
+    Case{"heart pieces 4", {"set", "heroes.srm", "--game=1", "heart_pieces=4"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": heart_pieces must be a number from 0 to 3, and \"4\" is not. "
+         "Nothing was changed.\n"},
+    Case{"a follower not offered", {"set", "heroes.srm", "--game=1", "follower=zelda"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": follower can only be set to none, or the value the file holds, and "
+         "\"zelda\" is neither. Nothing was changed.\n"},
+    Case{"a choice that does not exist", {"set", "heroes.srm", "--game=1", "world=twilight"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": world must be light or dark, and \"twilight\" is not. "
+         "Nothing was changed.\n"},
+    Case{"a name the game cannot draw", {"set", "heroes.srm", "--game=1", "name=Link*"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": name must be up to 6 of A-Z a-z 0-9 - . , ! ? ( ) and space, not all "
+         "blank, and \"Link*\" is not. Nothing was changed.\n"},
+    Case{"an all-blank name", {"set", "heroes.srm", "--game=1", "name=  "}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": name must be up to 6 of A-Z a-z 0-9 - . , ! ? ( ) and space, not all "
+         "blank, and \"  \" is not. Nothing was changed.\n"},
+    Case{"keys that are no number, with a good value before", {"set", "heroes.srm", "--game=1", "life=2", "hyrule_castle.keys=two"},
+         1, "",
+         "tovik: Cannot save \"heroes.srm\": hyrule_castle.keys must be a number from 0 to 99, and \"two\" is not. "
+         "Nothing was changed.\n"},
+    Case{"the Sewers have no keys of their own", {"set", "heroes.srm", "--game=1", "sewers.keys=1"}, 2, "",
+         "tovik: Unknown name \"sewers.keys\"; the names are " + tovik::cli::allNames() + ". See tovik --help.\n"}
+), rowName<Case>);
+
 INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
-    Case{"json", {"show", "link.zst"}, 0, kPlayerJson, ""},
-    Case{"text", {"show", "link.zst", "--text"}, 0, kPlayerText, ""},
-    Case{"path as given", {"show", "./saves/../link.zst"}, 0, kPlayerJson, ""},
-    Case{"name that is not UTF-8", {"show", kLatin1Name}, 0, kPlayerJson, ""},
-    Case{"game 1 of a savestate", {"show", "link.zst", "--game", "1"}, 0, kPlayerJson, ""},
-    Case{"a game of several", {"show", "zelda.srm", "--game=2"}, 0, gameJson(1, 22, false), ""},
-    Case{"the only game", {"show", "second.srm"}, 0, gameJson(1, 22, false), ""},
-    Case{"the only game, named", {"show", "--game", "2", "second.srm"}, 0, gameJson(1, 22, false), ""},
-    Case{"not in play, --yes", {"show", "other game.zst", "--yes"}, 0, kPlayerJson, ""},
+    Case{"json", {"show", "link.zst"}, 0, withWholeGame(kPlayerJson, kPlayer), ""},
+    Case{"text", {"show", "link.zst", "--text"}, 0, withWholeGame(kPlayerText, kPlayer), ""},
+    Case{"path as given", {"show", "./saves/../link.zst"}, 0, withWholeGame(kPlayerJson, kPlayer), ""},
+    Case{"name that is not UTF-8", {"show", kLatin1Name}, 0, withWholeGame(kPlayerJson, kPlayer), ""},
+    Case{"game 1 of a savestate", {"show", "link.zst", "--game", "1"}, 0, withWholeGame(kPlayerJson, kPlayer), ""},
+    Case{"a game of several", {"show", "zelda.srm", "--game=2"}, 0, withWholeGame(gameJson(1, 22, false), kThreeGames, 2), ""},
+    Case{"the only game", {"show", "second.srm"}, 0, withWholeGame(gameJson(1, 22, false), kOnlySecondGame, 2), ""},
+    Case{"the only game, named", {"show", "--game", "2", "second.srm"}, 0, withWholeGame(gameJson(1, 22, false), kOnlySecondGame, 2), ""},
+    Case{"not in play, --yes", {"show", "other game.zst", "--yes"}, 0, withWholeGame(kPlayerJson, notInPlay(kPlayer)), ""},
+    Case{"Snes9x", {"show", "link.000"}, 0, withWholeGame(kPlayerJson, kSnes9xPlayer), ""},
+    Case{"Snes9x through gzip", {"show", "link.001"}, 0, withWholeGame(kPlayerJson, kSnes9xGzipped), ""},
+    Case{"RetroArch", {"show", "link.state"}, 0, withWholeGame(kPlayerJson, kRetroArchPlayer), ""},
+    Case{"Mesen", {"show", "link_1.mss"}, 0, withWholeGame(kPlayerJson, kMesenPlayer), ""},
+    Case{"mednafen", {"show", "link.mca"}, 0, withWholeGame(kPlayerJson, kMednafenPlayer), ""},
     Case{"every game, one a line", {"show", "zelda.srm", "--game", "all"}, 0,
-         numbered(1, gameJson(999, 11, true)) + numbered(2, gameJson(1, 22, false)) + numbered(3, gameJson(0, 33, false)),
+         numbered(1, withWholeGame(gameJson(999, 11, true), kThreeGames, 1))
+             + numbered(2, withWholeGame(gameJson(1, 22, false), kThreeGames, 2))
+             + numbered(3, withWholeGame(gameJson(0, 33, false), kThreeGames, 3)),
          ""},
-    Case{"every game of one", {"show", "--game=all", "second.srm"}, 0, numbered(2, gameJson(1, 22, false)), ""},
-    Case{"every game of a savestate", {"show", "link.zst", "--game", "all"}, 0, numbered(1, kPlayerJson), ""},
+    Case{"every game of one", {"show", "--game=all", "second.srm"}, 0,
+         numbered(2, withWholeGame(gameJson(1, 22, false), kOnlySecondGame, 2)), ""},
+    Case{"every game of a savestate", {"show", "link.zst", "--game", "all"}, 0,
+         numbered(1, withWholeGame(kPlayerJson, kPlayer)), ""},
     Case{"every game as text", {"show", "second.srm", "--game", "all", "--text"}, 0,
-         "game: 2\nrupees: 1\nbombs: 0\narrows: 22\nmagic: 0\nlift: 0\nsword: 0\nshield: 0\narmor: 0\n"
-         "bow: on\nboomerang: off\nhookshot: off\nbomb: off\nmushroom: off\nfire_rod: off\nice_rod: off\n"
-         "bombos: off\nether: off\nquake: off\nlamp: off\nhammer: off\nshovel: off\nflute: off\nnet: off\n"
-         "book: off\nbottle: off\nsomaria: off\nbyrna: off\ncape: off\nmirror: off\nboots: off\nflippers: off\n"
-         "moon_pearl: off\nhalf_magic: off\nmax_life: off\nmax_hearts: off\n"
-         "bottle1: none\nbottle2: none\nbottle3: none\nbottle4: none\n", ""},
+         "game: 2\n"
+             + withWholeGame("rupees: 1\nbombs: 0\narrows: 22\nmagic: 0\nlift: 0\nsword: 0\nshield: 0\narmor: 0\n"
+                             "bow: on\nboomerang: off\nhookshot: off\nbomb: off\nmushroom: off\nfire_rod: off\nice_rod: off\n"
+                             "bombos: off\nether: off\nquake: off\nlamp: off\nhammer: off\nshovel: off\nflute: off\nnet: off\n"
+                             "book: off\nbottle: off\nsomaria: off\nbyrna: off\ncape: off\nmirror: off\nboots: off\nflippers: off\n"
+                             "moon_pearl: off\nhalf_magic: off\nmax_life: off\nmax_hearts: off\n"
+                             "bottle1: none\nbottle2: none\nbottle3: none\nbottle4: none\n",
+                             kOnlySecondGame, 2),
+         ""},
     Case{"every game, not in play", {"show", "other game.zst", "--game", "all"}, 1, "", kNotInPlay + "\n"},
-    Case{"Snes9x", {"show", "link.000"}, 0, kPlayerJson, ""},
-    Case{"Snes9x through gzip", {"show", "link.001"}, 0, kPlayerJson, ""},
-    Case{"RetroArch", {"show", "link.state"}, 0, kPlayerJson, ""},
-    Case{"Mesen", {"show", "link_1.mss"}, 0, kPlayerJson, ""},
-    Case{"mednafen", {"show", "link.mca"}, 0, kPlayerJson, ""},
-    Case{"RetroArch's bsnes", {"show", "bsnes.state"}, 0, kPlayerJson, ""},
-    Case{"a bsnes .bst", {"show", "link.bst"}, 0, kPlayerJson, ""},
-    Case{"a state of a bsnes archive", {"show", "link.bsz", "--state", "Slot 2"}, 0, kPlayerJson, ""},
-    Case{"a state by bsnes's own name", {"show", "--state=quick/slot 2", "link.bsz"}, 0, kPlayerJson, ""},
-    Case{"a state by its place", {"show", "link.bsz", "--game", "2"}, 0, kPlayerJson, ""},
+    Case{"RetroArch's bsnes", {"show", "bsnes.state"}, 0, withWholeGame(kPlayerJson, kBsnesStateFile), ""},
+    Case{"a bsnes .bst", {"show", "link.bst"}, 0, withWholeGame(kPlayerJson, kBsnesStateFile), ""},
+    Case{"a state of a bsnes archive", {"show", "link.bsz", "--state", "Slot 2"}, 0, withWholeGame(kPlayerJson, kBsnesStateFile), ""},
+    Case{"a state by bsnes's own name", {"show", "--state=quick/slot 2", "link.bsz"}, 0, withWholeGame(kPlayerJson, kBsnesStateFile), ""},
+    Case{"a state by its place", {"show", "link.bsz", "--game", "2"}, 0, withWholeGame(kPlayerJson, kBsnesStateFile), ""},
     Case{"several states", {"show", "link.bsz"}, 1, "",
          "tovik: \"link.bsz\" holds 3 states; pick one with --state NAME: " + kBsnesSlotsListed + ".\n"},
     Case{"a state the archive lacks", {"show", "link.bsz", "--state", "Slot 4"}, 1, "",
@@ -669,7 +759,7 @@ TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
         ASSERT_NE(colon, std::string::npos) << line;
         set.push_back(line.substr(0, colon) + "=" + line.substr(colon + 2));
     }
-    EXPECT_EQ(set.size(), 2 + game.options.size() + 8 + 27 + 4);
+    EXPECT_EQ(set.size(), 2 + game.options.size() + 8 + 27 + 4 + tovik::kGameValueCount);
     // A number outside its field's range is refused rather than held as
     // the window's save holds it; left out, the save holds it all the same.
     const std::size_t firstNumber = 2 + game.options.size();
@@ -689,6 +779,138 @@ TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
     EXPECT_EQ(saved.out, "");
     EXPECT_EQ(saved.err, "");
     EXPECT_EQ(tovik::test::readFile(path), unedited);
+}
+
+// What show prints of the game's own states after the form's values: a new
+// file in full, the others by the lines that differ from it, each read
+// from the bytes the game's rules give it.
+const std::string kNewFileShown =
+    "heart_containers: 3\nlife: 3\nheart_pieces: 0\nmagic_use: normal\nbomb_capacity: 10\n"
+    "arrow_capacity: 30\nsewers.map: off\nsewers.compass: off\nsewers.big_key: off\nsewers.deaths: 0\n"
+    "hyrule_castle.map: off\nhyrule_castle.compass: off\nhyrule_castle.big_key: off\n"
+    "hyrule_castle.keys: 0\nhyrule_castle.deaths: 0\neastern_palace.map: off\n"
+    "eastern_palace.compass: off\neastern_palace.big_key: off\neastern_palace.keys: 0\n"
+    "eastern_palace.deaths: 0\ndesert_palace.map: off\ndesert_palace.compass: off\n"
+    "desert_palace.big_key: off\ndesert_palace.keys: 0\ndesert_palace.deaths: 0\ncastle_tower.map: off\n"
+    "castle_tower.compass: off\ncastle_tower.big_key: off\ncastle_tower.keys: 0\ncastle_tower.deaths: 0\n"
+    "swamp_palace.map: off\nswamp_palace.compass: off\nswamp_palace.big_key: off\nswamp_palace.keys: 0\n"
+    "swamp_palace.deaths: 0\npalace_of_darkness.map: off\npalace_of_darkness.compass: off\n"
+    "palace_of_darkness.big_key: off\npalace_of_darkness.keys: 0\npalace_of_darkness.deaths: 0\n"
+    "misery_mire.map: off\nmisery_mire.compass: off\nmisery_mire.big_key: off\nmisery_mire.keys: 0\n"
+    "misery_mire.deaths: 0\nskull_woods.map: off\nskull_woods.compass: off\nskull_woods.big_key: off\n"
+    "skull_woods.keys: 0\nskull_woods.deaths: 0\nice_palace.map: off\nice_palace.compass: off\n"
+    "ice_palace.big_key: off\nice_palace.keys: 0\nice_palace.deaths: 0\ntower_of_hera.map: off\n"
+    "tower_of_hera.compass: off\ntower_of_hera.big_key: off\ntower_of_hera.keys: 0\n"
+    "tower_of_hera.deaths: 0\nthieves_town.map: off\nthieves_town.compass: off\n"
+    "thieves_town.big_key: off\nthieves_town.keys: 0\nthieves_town.deaths: 0\nturtle_rock.map: off\n"
+    "turtle_rock.compass: off\nturtle_rock.big_key: off\nturtle_rock.keys: 0\nturtle_rock.deaths: 0\n"
+    "ganons_tower.map: off\nganons_tower.compass: off\nganons_tower.big_key: off\nganons_tower.keys: 0\n"
+    "ganons_tower.deaths: 0\npendants.courage: off\npendants.power: off\npendants.wisdom: off\n"
+    "crystals.palace_of_darkness: off\ncrystals.swamp_palace: off\ncrystals.skull_woods: off\n"
+    "crystals.thieves_town: off\ncrystals.ice_palace: off\ncrystals.misery_mire: off\n"
+    "crystals.turtle_rock: off\nprogress: start\nworld: light\nstart_location: links_house\n"
+    "map_markers: 0\nstory.uncle_gift_taken: off\nstory.priest_gone: off\nstory.zelda_in_sanctuary: off\n"
+    "story.uncle_left_home: off\nstory.aginah_met: off\nside_quests.hobo_bottle: off\n"
+    "side_quests.vendor_bottle: off\nside_quests.flute_boy_done: off\n"
+    "side_quests.purple_chest_opened: off\nside_quests.smith_reunited: off\n"
+    "side_quests.sword_at_smithy: off\nmaster_sword_taken: off\nfollower: none\nname: LINK\ndeaths: 0\n"
+    "deaths_total: none\n";
+
+std::string withLines(const std::string& shown, const std::vector<std::pair<std::string, std::string>>& lines)
+{
+    std::string text = "\n" + shown;
+    for (const auto& [name, value] : lines) {
+        const std::size_t at = text.find("\n" + name + ": ");
+        if (at == std::string::npos)
+            return "no line " + name;
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, name + ": " + value);
+    }
+    return text.substr(1);
+}
+
+const std::string kAfterFirstDungeonShown = withLines(kNewFileShown, {
+    {"heart_containers", "4"}, {"heart_pieces", "2"}, {"hyrule_castle.map", "on"}, {"hyrule_castle.big_key", "on"},
+    {"eastern_palace.map", "on"}, {"eastern_palace.compass", "on"}, {"eastern_palace.big_key", "on"},
+    {"eastern_palace.deaths", "1"}, {"pendants.courage", "on"}, {"progress", "zelda_rescued"},
+    {"start_location", "sanctuary"}, {"map_markers", "3"}, {"story.uncle_gift_taken", "on"},
+    {"story.zelda_in_sanctuary", "on"}, {"story.uncle_left_home", "on"}, {"deaths", "1"}});
+
+std::string finishedGameShown()
+{
+    std::vector<std::pair<std::string, std::string>> lines{
+        {"heart_containers", "20"}, {"life", "10"}, {"magic_use", "half"}, {"bomb_capacity", "50"},
+        {"arrow_capacity", "70"}, {"eastern_palace.deaths", "1"}, {"swamp_palace.deaths", "1"},
+        {"pendants.courage", "on"}, {"pendants.power", "on"}, {"pendants.wisdom", "on"},
+        {"progress", "agahnim_beaten"}, {"world", "dark"}, {"start_location", "sanctuary"}, {"map_markers", "8"},
+        {"master_sword_taken", "on"}, {"deaths_total", "2"}};
+    for (const char* dungeon : {"sewers", "hyrule_castle", "eastern_palace", "desert_palace", "castle_tower",
+                                "swamp_palace", "palace_of_darkness", "misery_mire", "skull_woods", "ice_palace",
+                                "tower_of_hera", "thieves_town", "turtle_rock", "ganons_tower"}) {
+        for (const char* item : {".map", ".compass", ".big_key"})
+            lines.emplace_back(std::string(dungeon) + item, "on");
+    }
+    for (const char* crystal : {"palace_of_darkness", "swamp_palace", "skull_woods", "thieves_town", "ice_palace",
+                                "misery_mire", "turtle_rock"})
+        lines.emplace_back(std::string("crystals.") + crystal, "on");
+    for (const char* flag : {"story.uncle_gift_taken", "story.priest_gone", "story.zelda_in_sanctuary",
+                             "story.uncle_left_home", "story.aginah_met", "side_quests.hobo_bottle",
+                             "side_quests.vendor_bottle", "side_quests.flute_boy_done",
+                             "side_quests.purple_chest_opened", "side_quests.smith_reunited"})
+        lines.emplace_back(flag, "on");
+    return withLines(kNewFileShown, lines);
+}
+
+// The JSON of the first dungeon done, after the form's "bottles".
+const std::string kAfterFirstDungeonJson =
+    ", \"heart_containers\": 4, \"life\": 3, \"heart_pieces\": 2, \"magic_use\": \"normal\", "
+    "\"bomb_capacity\": 10, \"arrow_capacity\": 30, \"dungeons\": {\"sewers\": {\"map\": false, "
+    "\"compass\": false, \"big_key\": false, \"deaths\": 0}, \"hyrule_castle\": {\"map\": true, "
+    "\"compass\": false, \"big_key\": true, \"keys\": 0, \"deaths\": 0}, "
+    "\"eastern_palace\": {\"map\": true, \"compass\": true, \"big_key\": true, \"keys\": 0, "
+    "\"deaths\": 1}, \"desert_palace\": {\"map\": false, \"compass\": false, \"big_key\": false, "
+    "\"keys\": 0, \"deaths\": 0}, \"castle_tower\": {\"map\": false, \"compass\": false, "
+    "\"big_key\": false, \"keys\": 0, \"deaths\": 0}, \"swamp_palace\": {\"map\": false, "
+    "\"compass\": false, \"big_key\": false, \"keys\": 0, \"deaths\": 0}, "
+    "\"palace_of_darkness\": {\"map\": false, \"compass\": false, \"big_key\": false, \"keys\": 0, "
+    "\"deaths\": 0}, \"misery_mire\": {\"map\": false, \"compass\": false, \"big_key\": false, "
+    "\"keys\": 0, \"deaths\": 0}, \"skull_woods\": {\"map\": false, \"compass\": false, "
+    "\"big_key\": false, \"keys\": 0, \"deaths\": 0}, \"ice_palace\": {\"map\": false, "
+    "\"compass\": false, \"big_key\": false, \"keys\": 0, \"deaths\": 0}, "
+    "\"tower_of_hera\": {\"map\": false, \"compass\": false, \"big_key\": false, \"keys\": 0, "
+    "\"deaths\": 0}, \"thieves_town\": {\"map\": false, \"compass\": false, \"big_key\": false, "
+    "\"keys\": 0, \"deaths\": 0}, \"turtle_rock\": {\"map\": false, \"compass\": false, "
+    "\"big_key\": false, \"keys\": 0, \"deaths\": 0}, \"ganons_tower\": {\"map\": false, "
+    "\"compass\": false, \"big_key\": false, \"keys\": 0, \"deaths\": 0}}, "
+    "\"pendants\": {\"courage\": true, \"power\": false, \"wisdom\": false}, "
+    "\"crystals\": {\"palace_of_darkness\": false, \"swamp_palace\": false, \"skull_woods\": false, "
+    "\"thieves_town\": false, \"ice_palace\": false, \"misery_mire\": false, \"turtle_rock\": false}, "
+    "\"progress\": \"zelda_rescued\", \"world\": \"light\", \"start_location\": \"sanctuary\", "
+    "\"map_markers\": 3, \"story\": {\"uncle_gift_taken\": true, \"priest_gone\": false, "
+    "\"zelda_in_sanctuary\": true, \"uncle_left_home\": true, \"aginah_met\": false}, "
+    "\"side_quests\": {\"hobo_bottle\": false, \"vendor_bottle\": false, \"flute_boy_done\": false, "
+    "\"purple_chest_opened\": false, \"smith_reunited\": false, \"sword_at_smithy\": false}, "
+    "\"master_sword_taken\": false, \"follower\": \"none\", \"name\": \"LINK\", \"deaths\": 1, "
+    "\"deaths_total\": null}";
+
+TEST(TheGamesOwnStates, ShowPrintsEachInFull)
+{
+    const Folder folder;
+    const std::vector<std::string> expected{"\n" + kNewFileShown, "\n" + kAfterFirstDungeonShown, "\n" + finishedGameShown()};
+    for (int game = 1; game <= 3; ++game) {
+        const Ran text = runTovik(folder.path(), {"show", "heroes.srm", "--text", "--game", std::to_string(game)});
+        EXPECT_EQ(text.status, 0) << text.err;
+        const std::size_t after = text.out.find("\nbottle4: ");
+        ASSERT_NE(after, std::string::npos);
+        EXPECT_EQ(text.out.substr(text.out.find('\n', after + 1)), expected[static_cast<std::size_t>(game - 1)])
+            << "file " << game;
+    }
+    const Ran json = runTovik(folder.path(), {"show", "heroes.srm", "--game", "2"});
+    ASSERT_EQ(json.status, 0);
+    const std::size_t bottles = json.out.find("\"bottles\": [null, null, null, null]");
+    ASSERT_NE(bottles, std::string::npos);
+    EXPECT_EQ(json.out.substr(bottles + std::string("\"bottles\": [null, null, null, null]").size()),
+              kAfterFirstDungeonJson + "\n");
 }
 
 // Beyond the window's ranges and between its entries: levels above their

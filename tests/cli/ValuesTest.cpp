@@ -1,5 +1,6 @@
 // What `show` prints of a game's values, and the names it prints them by.
 #include "Commands.h"
+#include "GameValues.h"
 #include "ValueNames.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,24 @@ TEST(Help, NamesBothCommandsEveryNameAndFitsEightyColumns)
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
     EXPECT_EQ(start, help.size()); // ends with a line feed
+}
+
+TEST(Help, ListsEveryNameOfTheWholeGameWithWhatItTakes)
+{
+    const std::string help = tovik::cli::commandsHelp();
+    for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
+        const tovik::GameValueRow& row = tovik::kGameValueRows[i];
+        // A dungeon's names are its name in the list of dungeons and the part after the dot.
+        const bool dungeon = row.group == tovik::ValueGroup::Dungeons;
+        const std::string name = dungeon ? std::string(row.key) : tovik::gameValueName(i);
+        EXPECT_NE(help.find(" " + name), std::string::npos) << name;
+        if (dungeon) {
+            EXPECT_NE(help.find(" " + std::string(row.part)), std::string::npos) << row.part;
+        }
+    }
+    for (const char* takes : {"(whole hearts, 3 to 20)", "(hearts in halves, 0.5 to", "(0 to 99)",
+                              "(normal, half or quarter)", "(0 to 65534 or none)", "light or dark"})
+        EXPECT_NE(help.find(takes), std::string::npos) << takes;
 }
 
 } // namespace

@@ -288,7 +288,7 @@ TEST_F(WriteFaults, SaveIsSyncedEvenWhenNoByteChanges)
     EXPECT_FALSE(result.fileMayHaveChanged); // nothing was written
 }
 
-TEST_F(WriteFaults, FailedSyncIsNotSavedAndTheNextSaveWritesEveryFieldByteAgain)
+TEST_F(WriteFaults, FailedSyncIsNotSavedAndTheNextSaveWritesTheWholeSaveBlockAgain)
 {
     LoadedGame loaded;
     FormValues values = loadAndEditThreeStretches(loaded);
@@ -305,7 +305,7 @@ TEST_F(WriteFaults, FailedSyncIsNotSavedAndTheNextSaveWritesEveryFieldByteAgain)
     // the bytes are written again before the next sync.
     io = {};
     ASSERT_TRUE(GameFile(path, io).saveGame(values, loaded).ok());
-    EXPECT_EQ(io.bytesWritten, kFieldByteCount);
+    EXPECT_EQ(io.bytesWritten, kSaveBlockSize); // a save owns the game's whole save block
     EXPECT_EQ(io.syncs, 1);
     EXPECT_FALSE(loaded.unsynced);
     EXPECT_EQ(test::readFile(path), fileAfterEdits());

@@ -176,7 +176,7 @@ TEST_F(OtherPrograms, ChangesOutsideTheFieldBytesNeedNoQuestion)
 {
     Bytes emulators = original;
     byteAt(emulators, 100) ^= 0xFF;
-    byteAt(emulators, 65424) ^= 0xFF;
+    byteAt(emulators, 65438) ^= 0xFF; // $7EF38A, which the game never uses
     emulators.push_back(7); // the emulator's state grew
     test::writeFile(path, emulators);
     ASSERT_TRUE(GameFile(path).saveGame(values, loaded).ok());

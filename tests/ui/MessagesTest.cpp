@@ -203,16 +203,19 @@ void MessagesTest::savedGame_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("money");
     QTest::addColumn<int>("maxLife"); // in eighths of a heart
+    QTest::addColumn<QString>("name"); // as the core reads it; empty when the screen shows none
     QTest::addColumn<QString>("shown");
-    QTest::newRow("full life") << 1 << 999 << 160 << "File 1 - 20 hearts, 999 rupees";
-    QTest::newRow("start of the game") << 2 << 0 << 24 << "File 2 - 3 hearts, 0 rupees";
-    QTest::newRow("one of each") << 3 << 1 << 8 << "File 3 - 1 heart, 1 rupee";
-    QTest::newRow("a half left out") << 2 << 1 << 84 << "File 2 - 10 hearts, 1 rupee";
-    QTest::newRow("an eighth left out") << 1 << -5 << 9 << "File 1 - 1 heart, -5 rupees";
-    QTest::newRow("seven eighths left out") << 1 << 2 << 15 << "File 1 - 1 heart, 2 rupees";
-    QTest::newRow("less than one") << 1 << 2 << 7 << "File 1 - 0 hearts, 2 rupees";
-    QTest::newRow("none") << 1 << 2 << 0 << "File 1 - 0 hearts, 2 rupees";
-    QTest::newRow("the byte's most") << 1 << 32767 << 255 << "File 1 - 31 hearts, 32767 rupees";
+    QTest::newRow("full life") << 1 << 999 << 160 << "" << "File 1 - 20 hearts, 999 rupees";
+    QTest::newRow("start of the game") << 2 << 0 << 24 << "" << "File 2 - 3 hearts, 0 rupees";
+    QTest::newRow("one of each") << 3 << 1 << 8 << "" << "File 3 - 1 heart, 1 rupee";
+    QTest::newRow("a half left out") << 2 << 1 << 84 << "" << "File 2 - 10 hearts, 1 rupee";
+    QTest::newRow("an eighth left out") << 1 << -5 << 9 << "" << "File 1 - 1 heart, -5 rupees";
+    QTest::newRow("seven eighths left out") << 1 << 2 << 15 << "" << "File 1 - 1 heart, 2 rupees";
+    QTest::newRow("less than one") << 1 << 2 << 7 << "" << "File 1 - 0 hearts, 2 rupees";
+    QTest::newRow("none") << 1 << 2 << 0 << "" << "File 1 - 0 hearts, 2 rupees";
+    QTest::newRow("the byte's most") << 1 << 32767 << 255 << "" << "File 1 - 31 hearts, 32767 rupees";
+    QTest::newRow("a hero's name") << 2 << 1 << 80 << "LINK" << "File 2 - LINK, 10 hearts, 1 rupee";
+    QTest::newRow("a name with a blank") << 3 << 0 << 24 << "A B" << "File 3 - A B, 3 hearts, 0 rupees";
 }
 
 void MessagesTest::savedGame()
@@ -220,12 +223,14 @@ void MessagesTest::savedGame()
     QFETCH(int, number);
     QFETCH(int, money);
     QFETCH(int, maxLife);
+    QFETCH(QString, name);
     QFETCH(QString, shown);
-    QCOMPARE(describeGame(tovik::GameSummary{tovik::GameNumber{number}, money, std::uint8_t(maxLife)}), shown);
+    QCOMPARE(describeGame(tovik::GameSummary{tovik::GameNumber{number}, money, std::uint8_t(maxLife), name.toStdString()}),
+             shown);
     // A state of an archive goes by its title instead of its number.
     const QString title = QStringLiteral("Before the boss");
     QCOMPARE(describeGame(tovik::GameSummary{tovik::GameNumber{number, "Managed/Before the boss.bst"}, money,
-                                             std::uint8_t(maxLife), title.toStdString()}),
+                                             std::uint8_t(maxLife), name.toStdString(), title.toStdString()}),
              title + shown.mid(shown.indexOf(QStringLiteral(" - "))));
 }
 
