@@ -217,26 +217,34 @@ std::optional<std::size_t> gameValueNamed(std::string_view name)
     return std::nullopt;
 }
 
-GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row)
+namespace {
+
+int numberFrom(const SaveBlock& block, const GameValueRow& row)
 {
-    switch (row.kind) {
-    case ValueKind::Count:
-    case ValueKind::Hearts:
-    case ValueKind::Choice:
-        return {storedNumber(block, row), {}};
-    case ValueKind::Flag:
-        return {(storedNumber(block, row) & row.mask) == row.mask ? 1 : 0, {}};
-    case ValueKind::Name:
-        return {0, nameText(block)};
-    }
-    return {};
+    const int stored = storedNumber(block, row);
+    return row.kind == ValueKind::Flag ? ((stored & row.mask) == row.mask ? 1 : 0) : stored;
 }
 
+} // namespace
+
+GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row)
+{
+    if (row.kind == ValueKind::Name)
+        return {0, nameText(block)};
+    return {numberFrom(block, row), {}};
+}
+
+// Filled in place: a load makes one each time.
 WholeGame wholeGameFrom(const SaveBlock& block)
 {
     WholeGame values;
-    for (std::size_t i = 0; i < kGameValueRows.size(); ++i)
-        values[i] = gameValueFrom(block, kGameValueRows[i]);
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
+        const GameValueRow& row = kGameValueRows[i];
+        if (row.kind == ValueKind::Name)
+            values[i].text = nameText(block);
+        else
+            values[i].number = numberFrom(block, row);
+    }
     return values;
 }
 
