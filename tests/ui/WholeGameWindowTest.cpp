@@ -515,7 +515,9 @@ void WholeGameWindowTest::accessKeysReachTheirValues()
     loadThroughMenu(m_path);
     QVERIFY(openWholeGame());
     backToWindow(m_window);
-    QTest::keyClick(m_window, key, Qt::AltModifier);
+    // Through the window system, as a key press comes, so that the
+    // shortcuts see it.
+    QTest::keyClick(m_window->windowHandle(), key, Qt::AltModifier);
     QWidget* control = m_window->control(rowNamed(part.toStdString(), name.toStdString()));
     QWidget* focused = m_window->focusWidget();
     QVERIFY2(focused == control || control->isAncestorOf(focused),
