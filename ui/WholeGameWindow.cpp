@@ -4,17 +4,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -77,7 +81,12 @@ WholeGameWindow::WholeGameWindow(QWidget* parent)
 void WholeGameWindow::build()
 {
     auto* content = new QWidget;
-    auto* columns = new QGridLayout(content);
+    auto* columns = new QHBoxLayout(content);
+    std::array<QVBoxLayout*, 2> column{new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout* each : column) {
+        columns->addLayout(each);
+        each->setAlignment(Qt::AlignTop);
+    }
 
     // The groups in the table's order, which is also the Tab order: the
     // first column top to bottom, then the second.
@@ -85,23 +94,29 @@ void WholeGameWindow::build()
     std::array<QGroupBox*, 4> groups{};
     for (std::size_t g = 0; g < groups.size(); ++g) {
         groups[g] = new QGroupBox(titles[g], content);
-        columns->addWidget(groups[g], int(g % 2), int(g / 2), Qt::AlignTop);
+        column[g / 2]->addWidget(groups[g]);
     }
-    columns->setRowStretch(1, 1);
 
     // The dungeons' table: a row a dungeon, its values as columns.
     auto* dungeons = new QGridLayout(groups[std::size_t(tovik::ValueGroup::Dungeons)]);
     const QStringList headings{tr("Dungeon"), tr("Map"), tr("Compass"), tr("Big key"), tr("Keys"), tr("Deaths")};
-    for (int column = 0; column < headings.size(); ++column)
-        dungeons->addWidget(new QLabel(headings[column]), 0, column, column == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+    for (int heading = 0; heading < headings.size(); ++heading)
+        dungeons->addWidget(new QLabel(headings[heading]), 0, heading, heading == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
     for (std::size_t d = 0; d < tovik::kDungeons.size(); ++d)
         dungeons->addWidget(new QLabel(fromView(tovik::kDungeons[d].label)), int(d) + 1, 0);
 
+    // Progress: boxes two a line, each part on lines of its own, and the
+    // lists and numbers a line each, in the table's order, so that Tab
+    // reads them as the eye does.
+    auto* progress = new QGridLayout(groups[std::size_t(tovik::ValueGroup::Progress)]);
+    int progressLine = -1;
+    int progressColumn = 2;
+    std::string_view lastPart = "-";
+
     std::array<QFormLayout*, 4> forms{};
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g != std::size_t(tovik::ValueGroup::Dungeons))
-            forms[g] = new QFormLayout(groups[g]);
-    }
+    forms[std::size_t(tovik::ValueGroup::LifeAndMagic)] = new QFormLayout(groups[std::size_t(tovik::ValueGroup::LifeAndMagic)]);
+    forms[std::size_t(tovik::ValueGroup::NameAndCounters)] =
+        new QFormLayout(groups[std::size_t(tovik::ValueGroup::NameAndCounters)]);
 
     QList<QWidget*> tabOrder;
     for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
@@ -142,8 +157,22 @@ void WholeGameWindow::build()
             const auto column = std::find(kDungeonColumns.begin(), kDungeonColumns.end(), row.key) - kDungeonColumns.begin();
             dungeons->addWidget(control, row.dungeon + 1, int(column) + 1,
                                 row.kind == tovik::ValueKind::Flag ? Qt::AlignHCenter : Qt::Alignment());
-        } else if (row.kind == tovik::ValueKind::Flag) {
-            forms[std::size_t(row.group)]->addRow(control);
+        } else if (row.group == tovik::ValueGroup::Progress) {
+            const bool flag = row.kind == tovik::ValueKind::Flag;
+            if (!flag || progressColumn == 2 || row.part != lastPart) {
+                ++progressLine;
+                progressColumn = 0;
+            }
+            lastPart = flag ? row.part : std::string_view("-");
+            if (flag) {
+                progress->addWidget(control, progressLine, progressColumn++);
+            } else {
+                auto* label = new QLabel(fromView(row.label) + QLatin1Char(':'));
+                label->setBuddy(control);
+                progress->addWidget(label, progressLine, 0);
+                progress->addWidget(control, progressLine, 1);
+                progressColumn = 2;
+            }
         } else {
             auto* label = new QLabel(fromView(row.label) + QLatin1Char(':'));
             label->setBuddy(control);
@@ -153,7 +182,7 @@ void WholeGameWindow::build()
 
     // Enter anywhere presses OK; neither button takes an access key, which
     // the values' labels use.
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -162,7 +191,7 @@ void WholeGameWindow::build()
 
     // On a small screen, or at a large scale, the values scroll and the
     // buttons stay in view.
-    auto* scroll = new QScrollArea;
+    auto* scroll = m_scroll = new QScrollArea;
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -174,12 +203,34 @@ void WholeGameWindow::build()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     m_controls[0]->setFocus();
 
-    QSize wanted = content->sizeHint() + QSize(layout->contentsMargins().left() + layout->contentsMargins().right(),
-                                               layout->contentsMargins().top() + layout->contentsMargins().bottom()
-                                                   + layout->spacing() + buttons->sizeHint().height());
-    if (const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen())
-        wanted = wanted.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
-    resize(wanted);
+}
+
+// Sized when first shown, once the controls have their style and the
+// game's values, which set how wide they are.
+void WholeGameWindow::showEvent(QShowEvent* event)
+{
+    if (!m_sized) {
+        m_sized = true;
+        // As large as the values need, within the screen; where it must
+        // scroll, with room for the scroll bar.
+        // The lists' new entries ask their layouts to grow: let them first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QMargins margins = layout()->contentsMargins();
+        QSize wanted = m_scroll->widget()->sizeHint()
+            + QSize(margins.left() + margins.right(),
+                    margins.top() + margins.bottom() + layout()->spacing() + m_buttons->sizeHint().height());
+        if (const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen()) {
+            const QSize room = shownOn->availableGeometry().size() * 9 / 10;
+            const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            if (wanted.height() > room.height())
+                wanted.rwidth() += scrollBar;
+            if (wanted.width() > room.width())
+                wanted.rheight() += scrollBar;
+            wanted = wanted.boundedTo(room);
+        }
+        resize(wanted);
+    }
+    QDialog::showEvent(event);
 }
 
 void WholeGameWindow::showGame(const tovik::WholeGame& game)

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstddef>
 
+class QDialogButtonBox;
+class QScrollArea;
 class QWidget;
 
 class WholeGameWindow final : public QDialog {
@@ -34,6 +36,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
     void setValue(std::size_t row, const tovik::GameValue& value);
@@ -41,4 +46,7 @@ private:
 
     std::array<QWidget*, tovik::kGameValueCount> m_controls{};
     tovik::WholeGame m_shown{};
+    QScrollArea* m_scroll = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+    bool m_sized = false;
 };
