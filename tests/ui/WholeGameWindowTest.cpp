@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,7 @@ private slots:
     void otherProgramsChangesAreNamedAndKept();
     void otherProgramsChangesCancelled();
     void tabOrderFollowsTheGroups();
+    void followsTheDesktopsPalette();
     void accessKeysReachTheirValues_data();
     void accessKeysReachTheirValues();
 
@@ -491,6 +493,30 @@ void WholeGameWindowTest::tabOrderFollowsTheGroups()
         QVERIFY2(focused == next || next->isAncestorOf(focused),
                  qPrintable(QStringLiteral("expected %1, focus on %2")
                                 .arg(next->accessibleName(), focused ? focused->accessibleName() : QString())));
+    }
+}
+
+// A dark palette reaches every control: none sets colours of its own.
+void WholeGameWindowTest::followsTheDesktopsPalette()
+{
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QPalette dark(QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    QApplication::setPalette(dark);
+
+    loadThroughMenu(m_path);
+    QVERIFY(openWholeGame());
+    QList<QWidget*> widgets = m_window->findChildren<QWidget*>();
+    widgets << m_window;
+    for (const QWidget* widget : widgets) {
+        const QString name = widget->accessibleName().isEmpty() ? QString::fromUtf8(widget->metaObject()->className())
+                                                                : widget->accessibleName();
+        QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette) && widget->styleSheet().isEmpty(), qPrintable(name));
+        QVERIFY2(widget->palette().color(QPalette::Base) == dark.color(QPalette::Base), qPrintable(name));
+        QVERIFY2(widget->palette().color(QPalette::Text) == dark.color(QPalette::Text), qPrintable(name));
     }
 }
 
