@@ -33,9 +33,9 @@ struct HeldGame {
     GameNumber number;
     std::size_t block = 0; // where its save block, $7EF000 on, starts in the image
     bool inPlay = true;    // a savestate whose memory holds the in-use mark; always so in save memory
-    // A savestate: where the work memory, $7E0000 on, starts in the image, as
-    // far as the image holds it (up to the end of the save block at least).
-    std::optional<std::size_t> workMemory;
+    // A savestate: its work memory's byte at $7E040C, twice the index of the
+    // dungeon the hero is in. Save memory has none.
+    std::optional<std::uint8_t> dungeonByte;
 
     bool operator==(const HeldGame&) const = default;
 };
@@ -128,7 +128,8 @@ std::size_t heldBlockSize(const Image& image, const HeldGame& game);
 
 // In a savestate, the dungeon the hero stands in (the game's index, 0 to
 // 13), whose keys the game also holds at $7EF36F: when the work memory says
-// he is in one ($7E040C) and the count in play is not the outdoors' 0xFF.
+// he is in one (HeldGame::dungeonByte) and the count in play is not the
+// outdoors' 0xFF.
 std::optional<int> dungeonInPlay(const Image& image, const HeldGame& game);
 
 } // namespace tovik

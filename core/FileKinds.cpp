@@ -94,12 +94,9 @@ SaveBlock saveBlockOf(const Image& image, const HeldGame& game)
 std::optional<int> dungeonInPlay(const Image& image, const HeldGame& game)
 {
     const std::size_t keys = game.block + blockOffset(kKeysInPlayAddress);
-    if (!game.workMemory || keys >= image.bytes.size() || image.bytes[keys] == kNoKeysInPlay)
+    if (!game.dungeonByte || keys >= image.bytes.size() || image.bytes[keys] == kNoKeysInPlay)
         return std::nullopt;
-    const std::size_t at = *game.workMemory + (kDungeonInPlayAddress - kWorkMemoryAddress);
-    if (at >= image.bytes.size())
-        return std::nullopt;
-    const std::uint8_t twice = image.bytes[at];
+    const std::uint8_t twice = *game.dungeonByte;
     if (twice % 2 != 0 || twice / 2 >= static_cast<int>(kDungeons.size()))
         return std::nullopt;
     return twice / 2;

@@ -111,7 +111,8 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
     if (!found)
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
-    return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block), *found}};
+    return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block),
+                     image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)]}};
 }
 
 } // namespace tovik

@@ -1,6 +1,7 @@
 #include "ZsnesSavestate.h"
 
 #include <algorithm>
+#include <any>
 
 namespace tovik {
 
@@ -19,9 +20,10 @@ public:
         return startsWithText(head, kSignature);
     }
 
-    // The work memory up to the end of the save block, as far as the file
-    // holds it: a file that ends after the field bytes but before the in-use
-    // word is taken, not in play.
+    // The save block, as far as the file holds it: a file that ends after
+    // the field bytes but before the in-use word is taken, not in play. Of
+    // the rest of work memory, only the byte that says which dungeon the
+    // hero is in, kept beside the image.
     Outcome readImage(const FileReader& file, Image& image) const override
     {
         if (file.size() < kMinimumSize) {
@@ -30,18 +32,21 @@ public:
             outcome.minimumSize = kMinimumSize;
             return outcome;
         }
-        image.fileOffset = fileOffsetOf(kWorkMemoryAddress);
-        image.bytes.resize(std::min<std::uint64_t>(kBlockStart + kSaveBlockSize, file.size() - image.fileOffset));
+        std::uint8_t dungeon = 0;
+        if (Outcome read = file.read(fileOffsetOf(kDungeonInPlayAddress), {&dungeon, 1}); !read.ok())
+            return read;
+        image.container = dungeon;
+        image.fileOffset = fileOffsetOf(kSaveBlockAddress);
+        image.bytes.resize(std::min<std::uint64_t>(kSaveBlockSize, file.size() - image.fileOffset));
         return file.read(image.fileOffset, image.bytes);
     }
 
     std::vector<HeldGame> games(const Image& image) const override
     {
-        return {HeldGame{GameNumber{1}, kBlockStart, inUseMarked(image.bytes, kBlockStart), 0}};
+        const auto* dungeon = std::any_cast<std::uint8_t>(&image.container);
+        return {HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0),
+                         dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt}};
     }
-
-private:
-    static constexpr std::size_t kBlockStart = kSaveBlockAddress - kWorkMemoryAddress;
 };
 
 } // namespace

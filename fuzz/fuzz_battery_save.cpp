@@ -74,7 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(test::readFile(path) == before);
     require(loaded.fieldBytes == test::fieldBytesOfCopy(game, 0));
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        WholeGame wholeGame = loaded.shownGame;
+        if (round == 2) { // arbitrary values of the whole game, then what game they left
+            for (int changes = input.byte() % 6; changes > 0; --changes) {
+                const std::size_t row = input.byte() % kGameValueCount;
+                if (kGameValueRows[row].kind == ValueKind::Name)
+                    wholeGame[row].text = input.text();
+                else
+                    wholeGame[row].number = input.byte() % 2 ? input.byte() : input.byte() % 8;
+            }
+        }
         if (round == 1) { // arbitrary edits
             for (const NumberField& field : kNumberFields)
                 values.*field.text = std::to_string(input.byte() % 6);
@@ -84,7 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 choice = input.byte() % 9 < 7 ? BottleChoice{input.byte() % 7} : std::nullopt;
         }
         const Bytes previous = test::readFile(path);
-        require(GameFile(path, io).saveGame(values, loaded, IfChangedSinceLoaded::Refuse).ok());
+        const Outcome saved = GameFile(path, io).saveGame(values, wholeGame, loaded, IfChangedSinceLoaded::Refuse);
+        if (!saved.ok()) {
+            require(round == 2 && saved.problem == Problem::ValueOutOfRange && saved.gameRefusal);
+            require(test::readFile(path) == previous);
+            continue;
+        }
+        require(wholeGame == loaded.shownGame);
         const Bytes after = test::readFile(path);
         require(after.size() == previous.size());
         const std::size_t firstAt = test::firstCopyStart(index);
@@ -96,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!test::savedGameMayChange(offset, index))
                 require(after[offset] == previous[offset]);
         }
+        SaveBlock block{};
+        std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(firstAt), block.size(), block.begin());
+        require(wholeGameFrom(block) == wholeGame);
     }
     return 0;
 }

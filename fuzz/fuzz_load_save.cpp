@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace tovik;
 using fuzz::Input;
@@ -129,5 +130,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(after == expected);
         require(values == edited);
     }
+
+    // Arbitrary values of the whole game: a save writes them, or refuses
+    // and writes nothing; either way no byte outside the rows' own (and the
+    // keys in play and a dropped follower's mark) changes, and what it
+    // saved loads back.
+    if (!saved.ok())
+        return 0;
+    WholeGame game = loaded.shownGame;
+    for (int changes = input.byte() % 6; changes > 0; --changes) {
+        const std::size_t row = input.byte() % kGameValueCount;
+        if (kGameValueRows[row].kind == ValueKind::Name)
+            game[row].text = input.text();
+        else
+            game[row].number = static_cast<int>(input.byte()) << (input.byte() % 9) | input.byte();
+    }
+    const WholeGame gameEdited = game;
+    const Outcome gameSaved = GameFile(path, io).saveGame(values, game, loaded, IfChangedSinceLoaded::Refuse);
+    const Bytes afterGame = test::readFile(path);
+    require(afterGame.size() == after.size());
+    const std::size_t block = fileOffset(kFirstFieldPosition) - (kFirstFieldAddress - kSaveBlockAddress);
+    std::vector<bool> owned(kSaveBlockSize, false);
+    for (const GameValueRow& row : kGameValueRows) {
+        for (int i = 0; i < row.width; ++i)
+            owned[blockOffset(row.address) + static_cast<std::size_t>(i)] = true;
+    }
+    owned[blockOffset(kKeysInPlayAddress)] = owned[blockOffset(kFollowerDroppedAddress)] = true;
+    for (std::size_t i = 0; i < afterGame.size(); ++i) {
+        if (i < block || i >= block + kSaveBlockSize || !owned[i - block])
+            require(afterGame[i] == after[i]);
+    }
+    if (!gameSaved.ok()) {
+        require(gameSaved.problem == Problem::ValueOutOfRange && gameSaved.gameRefusal);
+        require(afterGame == after && game == gameEdited);
+        return 0;
+    }
+    FormValues reloadedValues;
+    LoadedGame reloaded;
+    require(GameFile(path, io).loadGame(GameNumber{1}, reloadedValues, reloaded, IfNotInPlay::LoadAnyway).ok());
+    require(reloaded.shownGame == game && loaded.shownGame == game);
     return 0;
 }

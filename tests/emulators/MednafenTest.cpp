@@ -66,6 +66,7 @@ TEST_P(MednafenRoundTrip, AnEditedStateLoadsAtTheNextStartAndReachesTheBatterySa
     const std::size_t savedWorkMemory = mednafenWorkMemory(saved);
     ASSERT_NE(savedWorkMemory, kNotFound);
     EXPECT_EQ(fieldsAt(saved, savedWorkMemory + kFieldsInWorkMemory), hexOf(editedGame()));
+    EXPECT_EQ(wholeGameEditsIn(saved, savedWorkMemory), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Mednafen, MednafenRoundTrip,

@@ -61,6 +61,8 @@ TEST_P(RetroArchRoundTrip, AnEditedStateLoadsAndReachesTheBatterySave)
     emulator.tell("LOAD_STATE");
     EXPECT_TRUE(emulator.waitForMemory(kFirstFieldAddress, asBytes(editedGame())))
         << emulator.lastAnswer() << emulator.process().outputTail();
+    for (const EditedBytes& edit : wholeGameEdits())
+        EXPECT_TRUE(emulator.waitForMemory(edit.address, edit.bytes)) << emulator.lastAnswer();
     // The cartridge copies them to save memory: the game ran after the load.
     EXPECT_TRUE(emulator.waitForMemory(0x700000 + kFieldsInTestRomSave, asBytes(editedGame())))
         << emulator.lastAnswer() << emulator.process().outputTail();

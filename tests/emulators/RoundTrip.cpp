@@ -13,7 +13,34 @@
 namespace tovik::test {
 
 FieldBytes startGame() { return game({.money = 500, .maxLife = 24, .arrows = 30}); }
-FieldBytes editedGame() { return game({.money = 999, .maxLife = 24, .arrows = 30}); }
+FieldBytes editedGame()
+{
+    FieldBytes fieldBytes = game({.money = 999, .maxLife = 24, .arrows = 30});
+    fieldBytes[0x36D - 0x340] = 20;   // life, in eighths
+    fieldBytes[0x37A - 0x340] = 0x04; // the Ice Palace's crystal
+    return fieldBytes;
+}
+
+const std::vector<EditedBytes>& wholeGameEdits()
+{
+    static const std::vector<EditedBytes> edits{
+        {0x7EF37E, {2}},                                           // the Eastern Palace's keys
+        {0x7EF3D9, {0x07, 0, 0x04, 0, 0x21, 0, 0x0E, 0, 0xA9, 0, 0xA9, 0}}, // H E R O and two blanks
+    };
+    return edits;
+}
+
+std::string wholeGameEditsIn(const Bytes& image, std::size_t workMemory)
+{
+    std::string wrong;
+    for (const EditedBytes& edit : wholeGameEdits()) {
+        const std::size_t at = workMemory + (edit.address - 0x7E0000);
+        if (at + edit.bytes.size() > image.size()
+            || !std::equal(edit.bytes.begin(), edit.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at)))
+            wrong += "not the edit at $" + std::to_string(edit.address) + "; ";
+    }
+    return wrong;
+}
 Bytes asBytes(const FieldBytes& fieldBytes) { return Bytes(fieldBytes.begin(), fieldBytes.end()); }
 
 std::string nameOf(Editor editor) { return editor == Editor::Tovik ? "Tovik" : "TestsOwnEncoder"; }
@@ -28,7 +55,13 @@ void editWithTovik(const std::string& path)
     EXPECT_EQ(values.txtMoney, "500");
     EXPECT_EQ(values.txtArrows, "30");
     values.txtMoney = "999";
-    const Outcome save = GameFile(path).saveGame(values, loaded);
+    WholeGame game = loaded.shownGame;
+    for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
+             {"life", "2.5"}, {"crystals.ice_palace", "on"}, {"eastern_palace.keys", "2"}, {"name", "HERO"}}) {
+        const std::size_t row = *gameValueNamed(name);
+        game[row] = *readGameValueText(kGameValueRows[row], text);
+    }
+    const Outcome save = GameFile(path).saveGame(values, game, loaded);
     ASSERT_TRUE(save.ok()) << save;
 }
 
@@ -56,7 +89,11 @@ std::string hexOf(const FieldBytes& fieldBytes)
 
 Bytes withEditedGame(Bytes decoded, std::size_t workMemory)
 {
-    return withFieldsAt(std::move(decoded), workMemory, editedGame());
+    Bytes edited = withFieldsAt(std::move(decoded), workMemory, editedGame());
+    for (const EditedBytes& edit : wholeGameEdits())
+        std::copy(edit.bytes.begin(), edit.bytes.end(),
+                  edited.begin() + static_cast<std::ptrdiff_t>(workMemory + (edit.address - 0x7E0000)));
+    return edited;
 }
 
 std::string firstDifference(const Bytes& actual, const Bytes& expected)

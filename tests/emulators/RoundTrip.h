@@ -9,14 +9,27 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tovik::test {
 
 // A game part-way through: 500 rupees, 3 hearts, 30 arrows; the edit
-// raises the money to 999.
+// raises the money to 999 and, as values of the whole game, sets life to
+// 2.5 hearts and the Ice Palace's crystal (in the field bytes), and the
+// Eastern Palace's keys to 2 and the hero's name to HERO (after them).
 FieldBytes startGame();
 FieldBytes editedGame();
 Bytes asBytes(const FieldBytes& fieldBytes);
+
+// The bytes of the edit after the field bytes, as (address, bytes).
+struct EditedBytes {
+    std::uint32_t address;
+    Bytes bytes;
+};
+const std::vector<EditedBytes>& wholeGameEdits();
+// Whether `image`, whose work memory starts at `workMemory`, holds them; or
+// what it holds instead.
+std::string wholeGameEditsIn(const Bytes& image, std::size_t workMemory);
 
 // Tovik's edit is the one under test. The tests' own, with the layouts of
 // EmulatorStates.h, shows that the emulator and the trip work without
