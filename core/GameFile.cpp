@@ -372,6 +372,18 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
         : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);
     if (!outcome.ok())
         return outcome;
+    // Three of the form's boxes share a byte with a value of the whole game
+    // (chkLife with the heart containers, chkHContainers with life,
+    // chkHalfMagic with the magic use): where the whole game's changes wrote it, the box shows
+    // what the file now holds.
+    FieldBytes written{};
+    std::copy_n(gamePlan.block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)), written.size(),
+                written.begin());
+    const FormValues writtenValues = formValuesFrom(written);
+    for (const CheckField& field : kCheckFields) {
+        if (written[fieldIndex(field.address)] != plan.fieldBytes[fieldIndex(field.address)])
+            plan.heldValues.*field.ticked = writtenValues.*field.ticked;
+    }
     loaded.shown = plan.heldValues;
     loaded.shownGame = gamePlan.values;
     values = std::move(plan.heldValues);

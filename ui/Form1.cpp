@@ -6,7 +6,9 @@
 #include "GameFile.h"
 #include "Messages.h"
 #include "RecentFiles.h"
+#include "WholeGameWindow.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -88,6 +90,7 @@ Form1::Form1(QWidget* parent)
     // Filled each time it opens, so the settings are read only then.
     connect(ui.MenuFileRecent, &QMenu::aboutToShow, this, &Form1::MenuFileRecent_AboutToShow);
     connect(ui.mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
+    connect(ui.mnuWholeGame, &QAction::triggered, this, &Form1::mnuWholeGame_Click);
     connect(ui.cmdSave, &QPushButton::clicked, this, &Form1::cmdSave_Click);
     // The bomb count is the bomb item itself: typing a count ticks its box.
     for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
@@ -179,6 +182,24 @@ void Form1::loadRecent(const std::string& path)
 
 void Form1::mnuAbout_Click() { showMessage(this, aboutText(), QMessageBox::NoIcon); }
 
+void Form1::mnuWholeGame_Click()
+{
+    if (m_nativePath.empty())
+        return;
+    if (!m_wholeGameWindow) {
+        m_wholeGameWindow = new WholeGameWindow(this);
+        m_wholeGameWindow->showGame(m_loaded.shownGame);
+    }
+    m_wholeGameWindow->show();
+    m_wholeGameWindow->raise();
+    m_wholeGameWindow->activateWindow();
+}
+
+tovik::WholeGame Form1::wholeGame() const
+{
+    return m_wholeGameWindow ? m_wholeGameWindow->game() : m_loaded.shownGame;
+}
+
 void Form1::loadFile(const std::string& nativePath) { LoadSavestate(nativePath); }
 
 void Form1::closeEvent(QCloseEvent* event) { Form_Unload(event); }
@@ -211,6 +232,9 @@ void Form1::LoadSavestate(const std::string& path)
     m_nativePath = path;
     m_loaded = loaded;
     recentFiles::add(path);
+    if (m_wholeGameWindow)
+        m_wholeGameWindow->showGame(loaded.shownGame);
+    ui.mnuWholeGame->setEnabled(true);
     showDone(this, FileCommand::Load);
 }
 
@@ -230,16 +254,21 @@ void Form1::SaveSavestate(const std::string& path)
 {
     const tovik::GameFile file(path);
     tovik::FormValues values = formValues();
-    tovik::Outcome outcome = file.saveGame(values, m_loaded);
+    tovik::WholeGame game = wholeGame();
+    tovik::Outcome outcome = file.saveGame(values, game, m_loaded);
     if (outcome.problem == tovik::Problem::ChangedSinceLoaded) {
         QStringList labels;
         for (const tovik::FieldRef& field : outcome.otherChanges)
             labels << labelOf(field);
-        if (!askSaveOverOtherChanges(this, outcome, labels, values))
+        if (!askSaveOverOtherChanges(this, outcome, labels, values, game))
             return;
-        outcome = file.saveGame(values, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
+        outcome = file.saveGame(values, game, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
     }
     if (!outcome.ok()) {
+        if (outcome.gameRefusal) {
+            refuseGameValue(outcome, game);
+            return;
+        }
         showFailure(this, FileCommand::Save, outcome, outcome.field ? shownField(*outcome.field) : ShownField{});
         if (QWidget* refused = outcome.field ? widgetOf(*outcome.field) : nullptr) {
             refused->setFocus();
@@ -251,9 +280,29 @@ void Form1::SaveSavestate(const std::string& path)
         return;
     }
     // What was saved: the limited fields held, and after Save Anyway the
-    // other program's values that the user had not changed.
+    // other program's values that the user had not changed, in both windows.
     setFormValues(values);
+    if (m_wholeGameWindow)
+        m_wholeGameWindow->showGame(game);
     showDone(this, FileCommand::Save);
+}
+
+// A value of the second window refused: named as it shows it, and there
+// with the focus, the window opened if it was not.
+void Form1::refuseGameValue(const tovik::Outcome& outcome, const tovik::WholeGame& game)
+{
+    const std::size_t row = outcome.gameRefusal->row;
+    const ShownField shown = m_wholeGameWindow
+        ? ShownField{gameValueLabel(row), m_wholeGameWindow->shownText(row)}
+        : ShownField{gameValueLabel(row), shownGameValue(row, game[row])};
+    showFailure(this, FileCommand::Save, outcome, shown, &game);
+    mnuWholeGame_Click();
+    QWidget* refused = m_wholeGameWindow->control(row);
+    refused->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(refused))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(refused))
+        spin->selectAll();
 }
 
 QWidget* Form1::widgetOf(tovik::FieldRef field) const

@@ -1,6 +1,7 @@
-// The editor's one window: every editable value of a game, from a savestate or
-// a battery save, in a control of its own, the Save button, and the File and
-// Help menus.
+// The editor's main window: every editable value of a game, from a savestate or
+// a battery save, in a control of its own, the Save button, and the File,
+// Game and Help menus. Game > Whole Game opens the rest of the game in a
+// second window, whose changes this window's Save writes too.
 #pragma once
 
 #include "CommonDialog.h"
@@ -19,6 +20,7 @@
 #include <string_view>
 
 class BottleList;
+class WholeGameWindow;
 class QCheckBox;
 class QLineEdit;
 
@@ -43,6 +45,9 @@ public:
     // The same path as the system names it, in bytes that need not be UTF-8.
     const std::string& nativeFilePath() const { return m_nativePath; }
 
+    // The second window, once Game > Whole Game has opened it.
+    WholeGameWindow* wholeGameWindow() const { return m_wholeGameWindow; }
+
     // A control, as the window shows it: its label and what it holds.
     ShownField shownField(tovik::FieldRef field) const;
 
@@ -63,6 +68,7 @@ private slots:
     void MenuFileExit_Click();
     void MenuFileRecent_AboutToShow();
     void mnuAbout_Click();
+    void mnuWholeGame_Click();
 
 private:
     void Form_Unload(QCloseEvent* event);
@@ -75,10 +81,13 @@ private:
     // the list.
     void loadRecent(const std::string& path);
     void SaveSavestate(const std::string& path);
+    void refuseGameValue(const tovik::Outcome& outcome, const tovik::WholeGame& game);
     void showTexts(const tovik::FormValues& values);
     QWidget* widgetOf(tovik::FieldRef field) const;
     QString labelOf(const QWidget* control) const;
     QString labelOf(tovik::FieldRef field) const;
+    // The whole game as the second window holds it, or as loaded when it was never opened.
+    tovik::WholeGame wholeGame() const;
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;
@@ -89,4 +98,5 @@ private:
     QString FilePath;
     std::string m_nativePath; // FilePath as the system names it
     tovik::LoadedGame m_loaded; // what the last load or save saw of FilePath
+    WholeGameWindow* m_wholeGameWindow = nullptr; // built when first opened
 };

@@ -68,8 +68,45 @@ QString hearts(std::uint8_t maxLife)
 
 QString rupees(int money) { return money == 1 ? QObject::tr("1 rupee") : QObject::tr("%1 rupees").arg(money); }
 
-QString refusedValue(const tovik::Outcome& result, const ShownField& field)
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// A refused value of the whole game: its label, what it takes, and what the
+// second window holds.
+QString refusedGameValue(const tovik::Outcome& result, const ShownField& field, const tovik::WholeGame* game)
 {
+    using Reason = tovik::GameRefusal::Reason;
+    const tovik::GameRefusal& refusal = *result.gameRefusal;
+    const tovik::GameValueRow& row = tovik::kGameValueRows[refusal.row];
+    const QString file = quoted(result.path);
+    const QString range = fromStd(tovik::cli::describeRange(row));
+    switch (refusal.reason) {
+    case Reason::LifeAboveContainers: {
+        const std::size_t containers = tovik::gameValueRowNamed({}, "heart_containers");
+        const std::size_t life = tovik::gameValueRowNamed({}, "life");
+        if (refusal.row == life)
+            return QObject::tr("Cannot save %1: %2 must be at most the heart containers, %3, and \"%4\" is not.")
+                .arg(file, field.label, game ? shownGameValue(containers, (*game)[containers]) : QString(), field.text);
+        return QObject::tr("Cannot save %1: %2 cannot be below the life of %3 hearts unless life is lowered too, and "
+                           "\"%4\" is.")
+            .arg(file, field.label, game ? shownGameValue(life, (*game)[life]) : QString(), field.text);
+    }
+    case Reason::NotOffered:
+    case Reason::NoSuchChoice:
+        return QObject::tr("Cannot save %1: %2 can only be set to %3, and \"%4\" is neither.")
+            .arg(file, field.label, range, field.text);
+    case Reason::NotInFile:
+        return QObject::tr("Cannot save %1: %2 is not in this file: it ends before the value.").arg(file, field.label);
+    default:
+        return QObject::tr("Cannot save %1: %2 must be %3%4, and \"%5\" is not.")
+            .arg(file, field.label, row.kind == tovik::ValueKind::Count ? QObject::tr("a number from ") : QString(),
+                 range, field.text);
+    }
+}
+
+QString refusedValue(const tovik::Outcome& result, const ShownField& field, const tovik::WholeGame* game)
+{
+    if (result.gameRefusal)
+        return refusedGameValue(result, field, game);
     const QString file = quoted(result.path);
     if (result.field && result.field->kind == tovik::FieldRef::Kind::Number) {
         const tovik::NumberField& number = tovik::kNumberFields[result.field->index];
@@ -81,7 +118,8 @@ QString refusedValue(const tovik::Outcome& result, const ShownField& field)
         .arg(file, field.label, printable(field.text));
 }
 
-QString describeProblem(FileCommand command, const tovik::Outcome& result, const ShownField& field)
+QString describeProblem(FileCommand command, const tovik::Outcome& result, const ShownField& field,
+                        const tovik::WholeGame* game)
 {
     using tovik::Problem;
     const QString file = quoted(result.path);
@@ -140,7 +178,7 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("Cannot write %1: the changes may not have reached the disk: %2.")
             .arg(file, systemReason(result.error));
     case Problem::ValueOutOfRange:
-        return refusedValue(result, field);
+        return refusedValue(result, field, game);
     }
     return QObject::tr("Done with %1.").arg(file);
 }
@@ -211,23 +249,35 @@ QString valueText(const tovik::FormValues& values, tovik::FieldRef field)
 QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
+    return describeOtherChanges(result, labels, window, result.fileGame);
+}
+
+QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
+                             const tovik::FormValues& window, const tovik::WholeGame& windowGame)
+{
+    QStringList changes;
+    for (std::size_t i = 0; i < result.otherChanges.size(); ++i) {
+        const tovik::FieldRef field = result.otherChanges[i];
+        changes << QObject::tr("%1: %2 in the window, %3 in the file")
+                       .arg(labels.value(qsizetype(i)), valueText(window, field), valueText(result.fileValues, field));
+    }
+    for (const std::size_t row : result.otherGameChanges) {
+        changes << QObject::tr("%1: %2 in the window, %3 in the file")
+                       .arg(gameValueLabel(row), shownGameValue(row, windowGame[row]),
+                            shownGameValue(row, result.fileGame[row]));
+    }
     QString text = QObject::tr("%1 has been changed by another program since it was loaded (the emulator may have "
                                "saved over it).")
                        .arg(quoted(result.path))
         + QStringLiteral("\n\n");
-    if (result.otherChanges.empty()) {
+    if (changes.isEmpty()) {
         text += QObject::tr("It changed only values that this window does not show.");
     } else {
-        const std::size_t shown = result.otherChanges.size() > kOtherChangesShown + 1 ? kOtherChangesShown
-                                                                                       : result.otherChanges.size();
-        QStringList lines;
-        for (std::size_t i = 0; i < shown; ++i) {
-            const tovik::FieldRef field = result.otherChanges[i];
-            lines << QObject::tr("%1: %2 in the window, %3 in the file")
-                         .arg(labels.value(qsizetype(i)), valueText(window, field), valueText(result.fileValues, field));
-        }
-        if (shown < result.otherChanges.size())
-            lines << QObject::tr("and %1 more").arg(result.otherChanges.size() - shown);
+        const qsizetype shown = changes.size() > qsizetype(kOtherChangesShown) + 1 ? qsizetype(kOtherChangesShown)
+                                                                                     : changes.size();
+        QStringList lines = changes.mid(0, shown);
+        if (shown < changes.size())
+            lines << QObject::tr("and %1 more").arg(changes.size() - shown);
         text += lines.join(QLatin1Char('\n'));
     }
     return text
@@ -239,7 +289,46 @@ QString describeOtherChanges(const tovik::Outcome& result, const QStringList& la
 bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
-    return askToGoAhead(parent, describeOtherChanges(result, labels, window), QObject::tr("Save &Anyway"));
+    return askSaveOverOtherChanges(parent, result, labels, window, result.fileGame);
+}
+
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
+                             const tovik::FormValues& window, const tovik::WholeGame& windowGame)
+{
+    return askToGoAhead(parent, describeOtherChanges(result, labels, window, windowGame), QObject::tr("Save &Anyway"));
+}
+
+QString gameValueLabel(std::size_t row)
+{
+    const tovik::GameValueRow& value = tovik::kGameValueRows[row];
+    QString label = QString::fromUtf8(value.label.data(), qsizetype(value.label.size()));
+    label.remove(QLatin1Char('&'));
+    if (value.group == tovik::ValueGroup::Dungeons) {
+        const std::string_view dungeon = tovik::kDungeons[std::size_t(value.dungeon)].label;
+        label = QObject::tr("%1 %2").arg(QString::fromUtf8(dungeon.data(), qsizetype(dungeon.size())), label.toLower());
+    }
+    return label;
+}
+
+QString shownGameValue(std::size_t row, const tovik::GameValue& value)
+{
+    const tovik::GameValueRow& shown = tovik::kGameValueRows[row];
+    switch (shown.kind) {
+    case tovik::ValueKind::Flag:
+        return value.number != 0 ? QObject::tr("ticked") : QObject::tr("clear");
+    case tovik::ValueKind::Choice:
+        for (const tovik::Choice& choice : shown.choices) {
+            if (choice.code == value.number)
+                return QString::fromUtf8(choice.label.data(), qsizetype(choice.label.size()));
+        }
+        return QString::number(value.number);
+    case tovik::ValueKind::Name:
+        return QStringLiteral("\"%1\"").arg(QString::fromStdString(value.text));
+    case tovik::ValueKind::Count:
+    case tovik::ValueKind::Hearts:
+        break;
+    }
+    return fromStd(tovik::gameValueText(shown, value));
 }
 
 bool askLoadNotInPlay(QWidget* parent, const QString& path)
@@ -299,7 +388,8 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
     return games[std::size_t(list->currentRow())].number;
 }
 
-QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field)
+QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field,
+                        const tovik::WholeGame* game)
 {
     if (result.problem == tovik::Problem::SavedNotChecked)
         return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field)
@@ -313,13 +403,14 @@ QString describeFailure(FileCommand command, const tovik::Outcome& result, const
         ? QObject::tr("Part of the file may have been changed; the window still shows the values before the save.")
         : sizeChangedByOther ? QObject::tr("Tovik wrote nothing to it.")
                              : QObject::tr("Nothing was changed.");
-    return action + QStringLiteral("\n\n") + describeProblem(command, result, field) + QStringLiteral("\n\n")
+    return action + QStringLiteral("\n\n") + describeProblem(command, result, field, game) + QStringLiteral("\n\n")
         + consequence;
 }
 
-void showFailure(QWidget* parent, FileCommand command, const tovik::Outcome& result, const ShownField& field)
+void showFailure(QWidget* parent, FileCommand command, const tovik::Outcome& result, const ShownField& field,
+                 const tovik::WholeGame* game)
 {
-    showMessage(parent, describeFailure(command, result, field),
+    showMessage(parent, describeFailure(command, result, field, game),
                 result.fileMayHaveChanged ? QMessageBox::Critical : QMessageBox::Warning);
 }
 

@@ -3,6 +3,8 @@
 // questions have a single OK button.
 #pragma once
 
+#include "GameValues.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,19 @@ QString describeOtherChanges(const tovik::Outcome& result, const QStringList& la
                              const tovik::FormValues& window);
 bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window);
+// The same naming, after the main window's, the values of the whole game that
+// it changed (result.otherGameChanges), as the second window shows them in
+// `windowGame`.
+QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
+                             const tovik::FormValues& window, const tovik::WholeGame& windowGame);
+bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
+                             const tovik::FormValues& window, const tovik::WholeGame& windowGame);
+
+// A value of the whole game as the second window names it, without access
+// key: "Heart containers", "Eastern Palace big key".
+QString gameValueLabel(std::size_t row);
+// What it holds as a message quotes it: "7.5", "ticked", "Agahnim beaten".
+QString shownGameValue(std::size_t row, const tovik::GameValue& value);
 
 // Asks whether to load a savestate that does not look like a game in play.
 // Cancel is the default and Escape gives it; true means load anyway.
@@ -70,10 +85,13 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
                                               const std::vector<tovik::GameSummary>& games);
 
 // What failed, which file or field and why, and whether the file was left as
-// it was. `field` is the control that a ValueOutOfRange names.
-QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field = {});
+// it was. `field` is the control that a ValueOutOfRange names: a field of the
+// main window, or the second window's for a refusal of the whole game
+// (result.gameRefusal); `game` then holds the values the save checked.
+QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field = {},
+                        const tovik::WholeGame* game = nullptr);
 void showFailure(QWidget* parent, FileCommand command, const tovik::Outcome& result,
-                 const ShownField& field = {});
+                 const ShownField& field = {}, const tovik::WholeGame* game = nullptr);
 
 // The line printed when no display can be opened: `program` as it was
 // started, `displaySettings` the display variables that were set

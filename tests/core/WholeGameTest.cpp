@@ -520,6 +520,28 @@ TEST_F(WholeGameFiles, TheFormAndTheWholeGameSaveTogether)
     EXPECT_EQ(game[row("heart_containers")].number, 160);
 }
 
+// The form's boxes that read a byte of the whole game (chkLife the heart
+// containers, chkHContainers life, chkHalfMagic the magic use) come back
+// from the save as the file holds them, so the next save neither asks nor
+// takes the change back.
+TEST_F(WholeGameFiles, TheFormsBoxesOverTheWholeGamesBytesShowWhatWasSaved)
+{
+    const Bytes before = test::savestateOf(test::afterFirstDungeonBlock());
+    test::writeFile(path, before);
+    FormValues values;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+    ASSERT_FALSE(values.chkLife || values.chkHContainers || values.chkHalfMagic);
+    game = with(with(with(loaded.shownGame, "heart_containers", "20"), "life", "20"), "magic_use", "half");
+    ASSERT_TRUE(GameFile(path).saveGame(values, game, loaded).ok());
+    EXPECT_TRUE(values.chkLife && values.chkHContainers && values.chkHalfMagic);
+    EXPECT_EQ(loaded.shown, values);
+
+    const Bytes saved = test::readFile(path);
+    const Outcome again = GameFile(path).saveGame(values, game, loaded);
+    EXPECT_TRUE(again.ok()) << again;
+    EXPECT_EQ(test::readFile(path), saved);
+}
+
 // Every kind of file carries the whole game's values through a save and a load.
 struct KindCase {
     const char* what;

@@ -266,6 +266,7 @@ void Form1LayoutTest::otherWindowsShowTheFormsFont_data()
     QTest::addColumn<int>("menu");  // opened with Alt and this key
     QTest::addColumn<int>("entry"); // then this entry's key; 0: the menu itself
     QTest::newRow("File menu") << int(Qt::Key_F) << 0;
+    QTest::newRow("Game menu") << int(Qt::Key_G) << 0;
     QTest::newRow("Help menu") << int(Qt::Key_H) << 0;
     QTest::newRow("About box") << int(Qt::Key_H) << int(Qt::Key_A);
     QTest::newRow("file dialog") << int(Qt::Key_F) << int(Qt::Key_L);
@@ -299,11 +300,13 @@ void Form1LayoutTest::otherWindowsShowTheFormsFont()
 void Form1LayoutTest::menus()
 {
     const QList<QAction*> bar = m_form->menuBar()->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("MenuFile"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("&Help"));
-    QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("mnuHelp"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Game"));
+    QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("mnuGame"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Help"));
+    QCOMPARE(bar[2]->menu()->objectName(), QStringLiteral("mnuHelp"));
 
     struct Entry {
         const char* name;
@@ -319,16 +322,21 @@ void Form1LayoutTest::menus()
         QCOMPARE(file[i]->isSeparator(), fileEntries[i].text == nullptr);
         QCOMPARE(file[i]->text(), QString::fromUtf8(fileEntries[i].text)); // a separator's text would show beside its line
     }
-    const QList<QAction*> help = bar[1]->menu()->actions();
+    const QList<QAction*> game = bar[1]->menu()->actions();
+    QCOMPARE(game.size(), 1);
+    QCOMPARE(game[0]->objectName(), QStringLiteral("mnuWholeGame"));
+    QCOMPARE(game[0]->text(), QStringLiteral("&Whole Game…"));
+    const QList<QAction*> help = bar[2]->menu()->actions();
     QCOMPARE(help.size(), 1);
     QCOMPARE(help[0]->objectName(), QStringLiteral("mnuAbout"));
     QCOMPARE(help[0]->text(), QStringLiteral("&About"));
 
-    // Load, Save and Exit have the shortcut keys of every desktop editor;
-    // nothing else has one.
+    // Load, Save and Exit have the shortcut keys of every desktop editor,
+    // and the second window its Ctrl+G; nothing else has one.
     const std::map<QString, QKeySequence> shortcuts{{QStringLiteral("MenuFileLoad"), QKeySequence(Qt::CTRL | Qt::Key_O)},
                                                     {QStringLiteral("mnuSave"), QKeySequence(Qt::CTRL | Qt::Key_S)},
-                                                    {QStringLiteral("MenuFileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+                                                    {QStringLiteral("MenuFileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                                                    {QStringLiteral("mnuWholeGame"), QKeySequence(Qt::CTRL | Qt::Key_G)}};
     for (QAction* action : m_form->findChildren<QAction*>()) {
         const auto shortcut = shortcuts.find(action->objectName());
         QCOMPARE(action->shortcuts(), shortcut == shortcuts.end() ? QList<QKeySequence>{}

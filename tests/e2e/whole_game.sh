@@ -1,0 +1,71 @@
+#!/bin/sh
+# The second window of the built editor under a real X server, driven by key
+# presses: load a savestate, open Game > Whole Game with Ctrl+G, change the
+# heart pieces and the hero's name, close it with Enter, Save in the main
+# window; quit, and compare the file's bytes with what the save must have
+# written.
+#   xvfb-run -a whole_game.sh path/to/tovik
+set -eu
+
+tovik=$1
+here=$(dirname "$0")
+. "$here/sample_savestate.sh"
+. "$here/window_waits.sh"
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Qt's file dialog keeps its history in the user's settings: keep the test's
+# out of the user's own.
+export XDG_CONFIG_HOME="$work/config"
+
+savestate=$work/link.zst
+write_sample_savestate "$savestate"
+cp "$savestate" "$work/expected"
+
+"$tovik" &
+pid=$!
+form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
+xdotool windowfocus --sync "$form" key alt+f l
+dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
+xdotool windowfocus --sync "$dialog" type --delay 20 "$savestate"
+xdotool key Return
+answer_message
+
+# The second window opens with the heart containers in focus; Tab Tab
+# leads to the heart pieces. Alt+N to the name, and Enter closes it.
+xdotool windowfocus --sync "$form" key ctrl+g
+game=$(window '^Tovik: The Whole Game$') || fail "the second window did not appear"
+xdotool windowfocus --sync "$game"
+xdotool key Tab Tab ctrl+a type "3"
+xdotool key alt+n ctrl+a
+xdotool type --delay 20 "Tovik"
+xdotool key Return
+closed "$game"
+
+# Nothing is written before the main window's Save.
+cmp -s "$work/expected" "$savestate" || fail "the savestate changed before Save"
+xdotool windowfocus --sync "$form" key alt+s
+answer_message
+xdotool windowfocus --sync "$form" key alt+f x
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+
+# $7EF000 lies at offset 0xC13 + 0xF000 of a ZSNES savestate.
+block=$((0xC13 + 0xF000 + 1))
+poke "$work/expected" $((block + 0x36B)) 3 # heart pieces
+# The name: a word a character, the keyboard's tiles, a blank to fill six.
+name=$((block + 0x3D9))
+for tile in 35 72 79 192 68 169; do           # T o v i k and a blank
+    poke "$work/expected" "$name" "$tile"; poke "$work/expected" $((name + 1)) 0
+    name=$((name + 2))
+done
+cmp "$work/expected" "$savestate" || fail "the saved savestate differs from the expected bytes"
+echo "1 passed, 0 failed"

@@ -1,0 +1,52 @@
+// The second window: every value of the whole game (the rows of
+// GameTable.h) beside the main window's, in the table's groups. It edits the
+// game that the main window loaded; its changes wait for the main window's
+// Save, which writes both. OK (Enter) closes it keeping its changes, Cancel
+// (Escape, the close box) drops those made since the last load or save.
+// Built only when first opened.
+#pragma once
+
+#include "GameValues.h"
+
+#include <QDialog>
+
+#include <array>
+#include <cstddef>
+
+class QDialogButtonBox;
+class QScrollArea;
+class QWidget;
+
+class WholeGameWindow final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit WholeGameWindow(QWidget* parent);
+
+    // Shows the game as the file holds it after a load or a save; Cancel
+    // comes back to it.
+    void showGame(const tovik::WholeGame& game);
+    // The values the controls hold: the shown game with the user's changes.
+    tovik::WholeGame game() const;
+
+    // The control of a row, as the tests and a refusal find it.
+    QWidget* control(std::size_t row) const { return m_controls[row]; }
+    // The text of a row's control, as a message quotes it.
+    QString shownText(std::size_t row) const;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void setValue(std::size_t row, const tovik::GameValue& value);
+    tovik::GameValue valueOf(std::size_t row) const;
+
+    std::array<QWidget*, tovik::kGameValueCount> m_controls{};
+    tovik::WholeGame m_shown{};
+    QScrollArea* m_scroll = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+    bool m_sized = false;
+};
