@@ -17,6 +17,7 @@ namespace tovik::cli {
 enum class Step {
     Load,
     Save,
+    Restore, // restore: a backup put back into the file
 };
 
 // Text as the user gave it, a path or a value, but a byte that is not UTF-8
