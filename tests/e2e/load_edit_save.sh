@@ -23,6 +23,8 @@ trap cleanup EXIT
 # Qt's file dialog keeps its history in the user's settings: keep the test's
 # out of the user's own.
 export XDG_CONFIG_HOME="$work/config"
+# Nor the backups of its saves in the user's data folder.
+export XDG_DATA_HOME="$work/data"
 
 savestate=$work/link.zst
 write_sample_savestate "$savestate"
