@@ -323,7 +323,9 @@ QString backupTime(const tovik::Backup& backup)
 
 QString describeBackup(const tovik::Backup& backup)
 {
-    return QObject::tr("%1 - %2").arg(backupTime(backup), QLocale().formattedDataSize(qint64(backup.size)));
+    // Whole KiB for a savestate or a battery save; a tenth of a MiB beyond.
+    const int decimals = backup.size < 1024 * 1024 ? 0 : 1;
+    return QObject::tr("%1 - %2").arg(backupTime(backup), QLocale().formattedDataSize(qint64(backup.size), decimals));
 }
 
 QString describeNoBackups(const QString& path, const QString& folder)
