@@ -26,6 +26,12 @@
 // of freshly allocated memory are the allocator's work, not the format's.
 // Tovik's own checks of races (a lock, the path's identity after a save) are
 // not in the floors: they are part of what Tovik may add.
+//
+// A save with its backup (the first save after each load keeps a copy of the
+// file in Tovik's data folder) is held against the same floor plus the
+// copy's own: read the file whole, write it into a new file, sync it, rename
+// it into place, sync the folder.
+#include "Backups.h"
 #include "GameFile.h"
 #include "BsnesState.h"
 #include "BsnesStates.h"
@@ -219,6 +225,112 @@ void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
 
 void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
 void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
+
+// Saves that each keep a copy: a new load before each (not timed), so that
+// every save is the first after its load. The store holds 20 copies of the
+// file after the first 20 saves, and prunes one at each save after.
+void saveWithBackupRepeatedly(benchmark::State& state, const BenchFile& file, GameNumber game)
+{
+    const test::TemporaryFolder data;
+    const BackupStore backups(data.file("tovik/backups"));
+    const GameFile gameFile(file.path(), systemFileIo(), &backups);
+    FormValues values;
+    LoadedGame loaded;
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        check(gameFile.loadGame(game, values, loaded).ok(), "load failed");
+        state.ResumeTiming();
+        flip = !flip;
+        values.txtMoney = flip ? "999" : "-32768";
+        values.chkCape = flip;
+        values.txtArrows = flip ? "30" : "2";
+        values.cboBottle[2] = flip ? 6 : 0;
+        check(gameFile.saveGame(values, loaded).ok(), "save failed");
+    }
+}
+
+// The least a copy of the open file can cost: read it whole, write it into a
+// new file, sync that, rename it into place (over the copy of 20 saves ago,
+// as the store keeps 20), sync the folder.
+class CopyFloor {
+public:
+    void keep(int fd)
+    {
+        struct stat status {};
+        check(::fstat(fd, &status) == 0, "fstat failed");
+        m_bytes.resize(static_cast<std::size_t>(status.st_size));
+        check(::pread(fd, m_bytes.data(), m_bytes.size(), 0) == static_cast<ssize_t>(m_bytes.size()), "read failed");
+        const std::string partial = m_folder.file(".partial");
+        const int copy = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        check(copy >= 0, "create failed");
+        check(::write(copy, m_bytes.data(), m_bytes.size()) == static_cast<ssize_t>(m_bytes.size()), "write failed");
+        check(::fsync(copy) == 0, "sync failed");
+        ::close(copy);
+        const std::string name = m_folder.file("copy" + std::to_string(m_copies++ % 20));
+        check(::rename(partial.c_str(), name.c_str()) == 0, "rename failed");
+        const int folder = ::open(m_folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(::fsync(folder) == 0, "sync failed");
+        ::close(folder);
+    }
+
+private:
+    test::TemporaryFolder m_folder;
+    test::Bytes m_bytes;
+    unsigned m_copies = 0;
+};
+
+void BM_SaveSavestateWithBackup(benchmark::State& state)
+{
+    saveWithBackupRepeatedly(state, SavestateFile(), GameNumber{1});
+}
+
+// BM_SaveFloor with the copy's floor between the reads and the write.
+void BM_SaveWithBackupFloor(benchmark::State& state)
+{
+    const SavestateFile file;
+    CopyFloor copy;
+    FieldsThroughInUse fieldBytes{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+        readWhatEveryLoadNeeds(fd, fieldBytes);
+        copy.keep(fd);
+        fieldBytes[0] ^= 1;
+        check(::pwrite(fd, fieldBytes.data(), kFieldByteCount, kFieldsOffset) == ssize_t{kFieldByteCount},
+              "write failed");
+        check(::fsync(fd) == 0, "sync failed");
+        readFields(fd, fieldBytes);
+        ::close(fd);
+    }
+}
+
+void BM_SaveBatterySaveWithBackup(benchmark::State& state)
+{
+    saveWithBackupRepeatedly(state, BatterySaveFile(), GameNumber{2});
+}
+
+// BM_SaveBatterySaveFloor with the copy's floor before the writes.
+void BM_SaveBatterySaveWithBackupFloor(benchmark::State& state)
+{
+    const BatterySaveFile file;
+    CopyFloor copy;
+    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
+        readIdentity(fd);
+        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        copy.keep(fd);
+        bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
+        bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
+        for (std::size_t at : {test::mirrorStart(1), test::firstCopyStart(1)}) {
+            check(::pwrite(fd, bytes.data() + at, 0x500, static_cast<off_t>(at)) == 0x500, "write failed");
+            check(::fsync(fd) == 0, "sync failed");
+        }
+        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        ::close(fd);
+    }
+}
+
 
 std::uint32_t readLittleEndian32(const std::uint8_t* bytes)
 {
@@ -704,6 +816,10 @@ BENCHMARK(BM_LoadBatterySaveFloor);
 BENCHMARK(BM_SaveBatterySave);
 BENCHMARK(BM_SaveBatterySaveFloor);
 BENCHMARK(BM_SaveBatterySaveOneSync);
+BENCHMARK(BM_SaveSavestateWithBackup);
+BENCHMARK(BM_SaveWithBackupFloor);
+BENCHMARK(BM_SaveBatterySaveWithBackup);
+BENCHMARK(BM_SaveBatterySaveWithBackupFloor);
 
 // Prints the usual table, then each procedure's time over its floor's.
 // Both are wall-clock times: the sync to disk is most of a save's cost.
@@ -727,6 +843,8 @@ public:
         ratio("BM_SaveSavestate", "BM_SaveFloor");
         ratio("BM_LoadBatterySave", "BM_LoadBatterySaveFloor");
         ratio("BM_SaveBatterySave", "BM_SaveBatterySaveFloor");
+        ratio("BM_SaveSavestateWithBackup", "BM_SaveWithBackupFloor");
+        ratio("BM_SaveBatterySaveWithBackup", "BM_SaveBatterySaveWithBackupFloor");
         for (const EmulatorState& format : kEmulatorStates) {
             ratio(std::string("BM_Load/") + format.name, std::string("BM_LoadFloor/") + format.name);
             ratio(std::string("BM_Save/") + format.name, std::string("BM_SaveFloor/") + format.name);

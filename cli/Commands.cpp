@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Backups.h"
 #include "FieldTable.h"
 #include "GameFile.h"
 #include "Numbers.h"
@@ -7,10 +8,13 @@
 #include "ValueNames.h"
 #include "Wording.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 namespace tovik::cli {
@@ -19,6 +23,7 @@ namespace {
 
 constexpr std::string_view kShow = "show";
 constexpr std::string_view kSet = "set";
+constexpr std::string_view kRestore = "restore";
 
 // --game all, and the member of each game's JSON object that numbers it.
 constexpr std::string_view kAllGames = "all";
@@ -207,7 +212,7 @@ std::string givenValue(const std::vector<Assignment>& assignments, FieldRef fiel
 Result refused(const Request& request, Step step, const Outcome& outcome, const std::string& reason)
 {
     std::string line = "tovik: " + reason;
-    if (request.command == Request::Command::Set)
+    if (request.command != Request::Command::Show)
         line += " " + describeConsequence(step, outcome);
     return {kRefused, {}, line + "\n"};
 }
@@ -439,12 +444,127 @@ std::string wholeGameHelp()
     return help + "  life is also at most heart_containers.\n";
 }
 
+// restore's N: a whole number from 1, as the list numbers the copies.
+std::optional<int> backupNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 6 || text[0] == '0')
+        return std::nullopt;
+    int number = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        number = number * 10 + (digit - '0');
+    }
+    return number;
+}
+
+std::variant<Request, Result> readRestore(const std::vector<std::string>& arguments)
+{
+    Request request;
+    request.command = Request::Command::Restore;
+    std::vector<std::string> positional;
+    bool optionsEnded = false, list = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            positional.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "-h" || argument == "--help") {
+            return Result{0, commandsHelp(), {}};
+        } else if (argument == "--list") {
+            list = true;
+        } else if (argument == "--backup" || argument.starts_with("--backup=")) {
+            std::string number;
+            if (argument == "--backup") {
+                if (i + 1 == arguments.size())
+                    return wrongUse("--backup needs the number that --list gives the backup.");
+                number = arguments[++i];
+            } else {
+                number = argument.substr(std::strlen("--backup="));
+            }
+            request.backup = backupNumber(number);
+            if (!request.backup)
+                return wrongUse("--backup takes the number that --list gives the backup, from 1, not " + quoted(number)
+                                + ".");
+        } else {
+            const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
+            return wrongUse("Unknown option '" + printable(argument.substr(dashes)) + "' for restore.");
+        }
+    }
+    if (list && request.backup)
+        return wrongUse("restore either lists the backups (--list) or restores one (--backup N), not both.");
+    if (positional.empty())
+        return wrongUse("restore needs a file.");
+    if (positional.size() > 1)
+        return wrongUse("restore takes one file; " + std::to_string(positional.size()) + " were given.");
+    request.file = positional[0];
+    return request;
+}
+
+// A backup's line in restore's list: its number, when it was made in local
+// time, and its size.
+std::string backupLine(std::size_t number, const Backup& backup)
+{
+    const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
+    std::tm local {};
+    ::localtime_r(&seconds, &local);
+    char made[32];
+    std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &local);
+    return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size)
+        + (backup.size == 1 ? " byte\n" : " bytes\n");
+}
+
+// Lists the file's backups, or puts the one asked for back into it.
+Result runRestore(const Request& request, const FileIo& io)
+{
+    const Request& restore = request;
+    struct stat status {};
+    if (::stat(restore.file.c_str(), &status) != 0) {
+        const Outcome missing = failure(Problem::CannotOpen, restore.file, errno);
+        return refused(restore, Step::Restore, missing, describeProblem(Step::Restore, missing));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        const Outcome folder = failure(Problem::IsAFolder, restore.file);
+        return refused(restore, Step::Restore, folder, describeProblem(Step::Restore, folder));
+    }
+    const BackupStore backups(defaultBackupFolder());
+    const Outcome nothing = failure(Problem::None, restore.file);
+    if (backups.folder().empty())
+        return refused(restore, Step::Restore, nothing,
+                       "Tovik keeps no backups here: neither XDG_DATA_HOME nor HOME is set to say where.");
+    const std::vector<Backup> found = backups.list(restore.file);
+    if (!restore.backup) {
+        if (found.empty())
+            return {0, "No backups of " + quoted(restore.file) + " yet; Tovik keeps them in " + quoted(backups.folder())
+                           + ".\n", {}};
+        std::string out;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            out += backupLine(i + 1, found[i]);
+        return {0, out, {}};
+    }
+    const auto number = static_cast<std::size_t>(*restore.backup);
+    if (number > found.size()) {
+        return refused(restore, Step::Restore, nothing,
+                       quoted(restore.file) + " has no backup " + std::to_string(number) + "; it has "
+                           + (found.empty() ? std::string("none yet") : "backups 1 to " + std::to_string(found.size()))
+                           + ".");
+    }
+    const Outcome outcome = GameFile(restore.file, io, &backups).restore(found[number - 1].path);
+    if (!outcome.ok())
+        return refused(restore, Step::Restore, outcome, describeProblem(Step::Restore, outcome));
+    return {};
+}
+
+
 } // namespace
 
-bool isCommand(std::string_view argument) { return argument == kShow || argument == kSet; }
+bool isCommand(std::string_view argument) { return argument == kShow || argument == kSet || argument == kRestore; }
 
 std::variant<Request, Result> readRequest(const std::vector<std::string>& arguments)
 {
+    if (!arguments.empty() && arguments[0] == kRestore)
+        return readRestore(arguments);
     Request request;
     request.command = !arguments.empty() && arguments[0] == kSet ? Request::Command::Set : Request::Command::Show;
     const bool set = request.command == Request::Command::Set;
@@ -480,6 +600,8 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             request.state = argument == "--state" ? arguments[++i] : argument.substr(std::strlen("--state="));
         } else if (argument == "--yes") {
             request.yes = true;
+        } else if (argument == "--no-backup" && set) {
+            request.noBackup = true;
         } else if (argument == "--text" && !set) {
             request.text = true;
         } else {
@@ -507,7 +629,11 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
 
 Result run(const Request& request, const FileIo& io)
 {
-    const GameFile file(request.file, io);
+    if (request.command == Request::Command::Restore)
+        return runRestore(request, io);
+    const BackupStore backups(defaultBackupFolder());
+    const bool keepBackup = request.command == Request::Command::Set && !request.noBackup;
+    const GameFile file(request.file, io, keepBackup ? &backups : nullptr);
     const std::variant<std::vector<GameNumber>, Result> chosen = chooseGames(request, file);
     if (const auto* refusal = std::get_if<Result>(&chosen))
         return *refusal;
@@ -549,6 +675,8 @@ Result run(const Request& request, const FileIo& io)
             return refused(request, Step::Save, nothing,
                            describeUnreadableValue(request.file, *unreadable->gameRow, unreadable->value));
         }
+        // One copy of the file for the command, made before its first save.
+        game.loaded.backedUp = !saved.empty();
         const WholeGame checked = game.wholeGame;
         const Outcome save = file.saveGame(game.values, game.wholeGame, game.loaded, IfChangedSinceLoaded::Refuse);
         if (save.problem == Problem::ValueOutOfRange && save.gameRefusal)
@@ -631,9 +759,15 @@ std::string commandsHelp()
            "  tovik show FILE [--game N|all] [--text] [--yes]\n"
            "      Prints the values of the game in FILE as one JSON object on one line,\n"
            "      or with --text as one \"name: value\" line each.\n"
-           "  tovik set FILE NAME=VALUE... [--game N|all] [--yes]\n"
+           "  tovik set FILE NAME=VALUE... [--game N|all] [--yes] [--no-backup]\n"
            "      Changes the named values and saves FILE, as the window's Save would;\n"
            "      every other value stays as the file holds it. The last of a name wins.\n"
+           "  tovik restore FILE [--list | --backup N]\n"
+           "      Lists the copies of FILE that set and the window kept before saving it,\n"
+           "      newest first and numbered from 1 (also with no option); --backup N puts\n"
+           "      the Nth back, after keeping a copy of FILE as it is now. The copies are\n"
+           "      in $XDG_DATA_HOME/tovik/backups (~/.local/share/tovik/backups): the 20\n"
+           "      newest of each file, and no more than 200 MiB in all.\n"
            "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
            "            when it holds several games; --game all takes every game in\n"
            "            turn, and show then prints each with its \"game\" number\n"
@@ -641,6 +775,7 @@ std::string commandsHelp()
            "            a state of a bsnes archive (.bsz), by the name it is listed\n"
            "            by (\"Slot 1\"); --game N picks the Nth\n"
            "  --yes     loads a savestate that does not look like a game in play\n"
+           "  --no-backup  set saves without first keeping a copy of FILE as it was\n"
            "Names, in either case, in the order that show prints them:\n"
            "  numbers, each value one whole number in a form the window reads (12, -3,\n"
            "  2.5, 1e2, &H1F, &O17) and within the field's range; bombs above 0 tick bomb:\n"
@@ -653,7 +788,7 @@ std::string commandsHelp()
         + wrapped(entries, ", ")
         + wholeGameHelp()
         + "Exit status: 0 done, 1 refused (and nothing written), 2 wrong use.\n"
-          "A file named show or set opens in the window with: tovik -- show\n";
+          "A file named show, set or restore opens in the window with: tovik -- show\n";
 }
 
 } // namespace tovik::cli

@@ -1,6 +1,7 @@
 // `tovik show` and `tovik set`: a saved game's values read and changed from
 // the command line, through the same core, rules and refusals as the
-// window. Standard C++ over the core only, so that the commands need no
+// window; and `tovik restore`, which lists and puts back the copies that
+// saves keep. Standard C++ over the core only, so that the commands need no
 // display and start without Qt's application object.
 #pragma once
 
@@ -40,6 +41,7 @@ struct Request {
     enum class Command {
         Show,
         Set,
+        Restore,
     };
     Command command = Command::Show;
     std::string file;                    // as the user gave it
@@ -48,6 +50,8 @@ struct Request {
     std::optional<std::string> state;    // --state NAME: a state of a bsnes archive
     bool text = false;                   // show --text: a "name: value" line each
     bool yes = false;                    // --yes: load a savestate without a game in play
+    bool noBackup = false;               // set --no-backup: keep no copy of the file before saving
+    std::optional<int> backup;           // restore --backup N: the Nth newest copy; none lists them
     std::vector<Assignment> assignments; // set's, in the order given
 
     bool operator==(const Request&) const = default;

@@ -197,16 +197,25 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
         return "Cannot save " + file + ": another program changed it during the save, so it does not hold what "
                                        "Tovik wrote.";
     case Problem::ReplacedDuringSave:
+        if (step == Step::Restore)
+            return "Cannot restore " + file + ": another program put another file at its name during the restore, "
+                                              "and that file does not hold the backup.";
         return "Cannot save " + file + ": another program put another file at its name during the save, and that "
                                        "file does not hold what Tovik wrote.";
     case Problem::SavedNotChecked:
         return file + " was saved, but Tovik could not read it back to check it: " + systemReason(outcome.error) + ".";
     case Problem::SeveralNames:
+        if (step == Step::Restore)
+            return "Cannot restore " + file + ": it has other names (hard links), and a restore writes a new file, "
+                                              "which would leave those names with the file as it is now.";
         return "Cannot save " + file + ": it has other names (hard links), and a save of a " + std::string(outcome.kind)
             + " writes a new file, which would leave those names with the old game.";
     case Problem::CannotBackUp:
-        return "Cannot save " + file + ": Tovik could not keep a copy of it as it was in " + quoted(outcome.backupFolder)
-            + ": " + systemReason(outcome.error) + ".";
+        return (step == Step::Restore ? "Cannot restore " : "Cannot save ") + file
+            + ": Tovik keeps a copy of the file as it is before writing to it, and could not make one"
+            + (outcome.backupFolder.empty() ? ": neither XDG_DATA_HOME nor HOME is set to say where"
+                                            : " in " + quoted(outcome.backupFolder) + ": " + systemReason(outcome.error))
+            + ".";
     case Problem::CannotWrite:
         return "Cannot write " + file + ": " + systemReason(outcome.error) + ".";
     case Problem::CannotSync:

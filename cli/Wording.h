@@ -17,6 +17,7 @@ namespace tovik::cli {
 enum class Step {
     Load,
     Save,
+    Restore, // restore: a backup put back into the file
 };
 
 // Text from outside, a path or a value, as every message of the command line

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "About.h"
+#include "Backups.h"
 #include "BottleList.h"
 #include "Fields.h"
 #include "GameFile.h"
@@ -86,6 +87,7 @@ Form1::Form1(QWidget* parent)
 
     connect(ui.MenuFileLoad, &QAction::triggered, this, &Form1::MenuFileLoad_Click);
     connect(ui.mnuSave, &QAction::triggered, this, &Form1::mnuSave_Click);
+    connect(ui.mnuRestoreBackup, &QAction::triggered, this, &Form1::mnuRestoreBackup_Click);
     connect(ui.MenuFileExit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
     // Filled each time it opens, so the settings are read only then.
     connect(ui.MenuFileRecent, &QMenu::aboutToShow, this, &Form1::MenuFileRecent_AboutToShow);
@@ -153,6 +155,28 @@ void Form1::cmdSave_Click()
 }
 
 void Form1::mnuSave_Click() { cmdSave_Click(); }
+
+void Form1::mnuRestoreBackup_Click()
+{
+    if (m_nativePath.empty())
+        return;
+    const tovik::BackupStore backups(tovik::defaultBackupFolder());
+    const std::vector<tovik::Backup> found = backups.list(m_nativePath);
+    if (found.empty()) {
+        showMessage(this, describeNoBackups(FilePath, shownPath(backups.folder())), QMessageBox::Information);
+        return;
+    }
+    const std::optional<std::size_t> chosen = askWhichBackup(this, FilePath, found);
+    if (!chosen || !askRestoreBackup(this, FilePath, found[*chosen]))
+        return;
+    const std::string path = m_nativePath; // the load below may fail and keep it, or change it
+    if (const tovik::Outcome outcome = tovik::GameFile(path, tovik::systemFileIo(), &backups).restore(found[*chosen].path);
+        !outcome.ok()) {
+        showFailure(this, FileCommand::Restore, outcome);
+        return;
+    }
+    LoadSavestate(path); // as File > Load of the file: which game, and "Loaded."
+}
 
 void Form1::MenuFileExit_Click() { close(); }
 
@@ -231,6 +255,7 @@ void Form1::LoadSavestate(const std::string& path)
     FilePath = shownPath(path);
     m_nativePath = path;
     m_loaded = loaded;
+    ui.mnuRestoreBackup->setEnabled(true);
     recentFiles::add(path);
     if (m_wholeGameWindow)
         m_wholeGameWindow->showGame(loaded.shownGame);
@@ -252,7 +277,9 @@ std::optional<tovik::GameNumber> Form1::chooseGame(const std::string& path)
 
 void Form1::SaveSavestate(const std::string& path)
 {
-    const tovik::GameFile file(path);
+    // The first save after each load keeps a copy of the file as it was.
+    const tovik::BackupStore backups(tovik::defaultBackupFolder());
+    const tovik::GameFile file(path, tovik::systemFileIo(), &backups);
     tovik::FormValues values = formValues();
     tovik::WholeGame game = wholeGame();
     tovik::Outcome outcome = file.saveGame(values, game, m_loaded);

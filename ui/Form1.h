@@ -65,6 +65,7 @@ private slots:
     void MenuFileLoad_Click();
     void cmdSave_Click();
     void mnuSave_Click();
+    void mnuRestoreBackup_Click();
     void MenuFileExit_Click();
     void MenuFileRecent_AboutToShow();
     void mnuAbout_Click();

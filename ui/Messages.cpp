@@ -5,6 +5,8 @@
 #include "Wording.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -159,6 +161,10 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
                            "Tovik wrote.")
             .arg(file);
     case Problem::ReplacedDuringSave:
+        if (command == FileCommand::Restore)
+            return QObject::tr("Cannot restore %1: another program put another file at its name during the restore, "
+                               "and that file does not hold the backup.")
+                .arg(file);
         return QObject::tr("Cannot save %1: another program put another file at its name during the save, and that "
                            "file does not hold what Tovik wrote.")
             .arg(file);
@@ -166,12 +172,24 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("%1 was saved, but Tovik could not read it back to check it: %2.")
             .arg(file, systemReason(result.error));
     case Problem::SeveralNames:
+        if (command == FileCommand::Restore)
+            return QObject::tr("Cannot restore %1: it has other names (hard links), and a restore writes a new file, "
+                               "which would leave those names with the file as it is now.")
+                .arg(file);
         return QObject::tr("Cannot save %1: it has other names (hard links), and a save of a %2 writes a new file, "
                            "which would leave those names with the old game.")
             .arg(file, kindName(result.kind));
-    case Problem::CannotBackUp:
-        return QObject::tr("Cannot save %1: Tovik could not keep a copy of it as it was in %2: %3.")
-            .arg(file, quoted(result.backupFolder), systemReason(result.error));
+    case Problem::CannotBackUp: {
+        const QString start = command == FileCommand::Restore ? QObject::tr("Cannot restore %1").arg(file)
+                                                              : QObject::tr("Cannot save %1").arg(file);
+        if (result.backupFolder.empty())
+            return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and could not make "
+                               "one: neither XDG_DATA_HOME nor HOME is set to say where.")
+                .arg(start);
+        return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and could not make one "
+                           "in %2: %3.")
+            .arg(start, quoted(result.backupFolder), systemReason(result.error));
+    }
     case Problem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
     case Problem::CannotSync:
@@ -388,14 +406,94 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
     return games[std::size_t(list->currentRow())].number;
 }
 
+namespace {
+
+// When a backup was made: the desktop's short date and time, with the
+// seconds, which tell apart the backups of one minute.
+QString backupTime(const tovik::Backup& backup)
+{
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1Char('s'))) {
+        const qsizetype minutes = timeFormat.lastIndexOf(QStringLiteral("mm"));
+        if (minutes >= 0)
+            timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
+    }
+    const QDateTime made = QDateTime::fromMSecsSinceEpoch(backup.madeAt).toLocalTime();
+    return locale.toString(made.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(made.time(), timeFormat);
+}
+
+} // namespace
+
+QString describeBackup(const tovik::Backup& backup)
+{
+    // Whole KiB for a savestate or a battery save; a tenth of a MiB beyond.
+    const int decimals = backup.size < 1024 * 1024 ? 0 : 1;
+    return QObject::tr("%1 - %2").arg(backupTime(backup), QLocale().formattedDataSize(qint64(backup.size), decimals));
+}
+
+QString describeNoBackups(const QString& path, const QString& folder)
+{
+    return QObject::tr("There are no backups of %1 yet. Tovik keeps a copy of a file as it was before the first "
+                       "save after each load, in %2.")
+        .arg(quoted(path), quoted(folder));
+}
+
+std::optional<std::size_t> askWhichBackup(QWidget* parent, const QString& path,
+                                          const std::vector<tovik::Backup>& backups)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(kApplicationTitle);
+
+    auto* question = new QLabel(QObject::tr("The backups of %1, newest first. Which one do you want to restore?")
+                                    .arg(quoted(path)),
+                                &dialog);
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("backups"));
+    for (const tovik::Backup& backup : backups)
+        list->addItem(describeBackup(backup));
+    list->setCurrentRow(0);
+    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    QPushButton* restore = buttons->addButton(QObject::tr("&Restore"), QDialogButtonBox::AcceptRole);
+    restore->setDefault(true); // Enter in the list presses it
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(question);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return std::size_t(list->currentRow());
+}
+
+bool askRestoreBackup(QWidget* parent, const QString& path, const tovik::Backup& backup)
+{
+    return askToGoAhead(parent,
+                        QObject::tr("Put the backup of %1 from %2 back into the file?\n\nTovik first keeps a copy "
+                                    "of the file as it is now, so that this too can be undone.")
+                            .arg(quoted(path), backupTime(backup)),
+                        QObject::tr("&Restore"));
+}
+
 QString describeFailure(FileCommand command, const tovik::Outcome& result, const ShownField& field,
                         const tovik::WholeGame* game)
 {
     if (result.problem == tovik::Problem::SavedNotChecked)
         return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field)
             + QStringLiteral("\n\n") + QObject::tr("Read it again to see what it holds.");
-    const QString action =
-        command == FileCommand::Load ? QObject::tr("The file was not loaded.") : QObject::tr("The file was not saved.");
+    const QString action = command == FileCommand::Load   ? QObject::tr("The file was not loaded.")
+                         : command == FileCommand::Save ? QObject::tr("The file was not saved.")
+                                                        : QObject::tr("The file was not restored.");
     // Another program changed the file's size: "Nothing was changed" would
     // not be true of the file, though Tovik wrote nothing.
     const bool sizeChangedByOther = command == FileCommand::Save && result.problem == tovik::Problem::SizeChanged;

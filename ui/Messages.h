@@ -16,6 +16,7 @@
 class QWidget;
 
 namespace tovik {
+struct Backup;
 struct FormValues;
 struct GameNumber;
 struct GameSummary;
@@ -28,6 +29,7 @@ inline const QString kApplicationTitle = QStringLiteral("Tovik");
 enum class FileCommand {
     Load,
     Save,
+    Restore, // File > Restore Backup…
 };
 
 // A control as the window shows it, for a message about its value.
@@ -83,6 +85,22 @@ QString describeGame(const tovik::GameSummary& game);
 // nothing when the user cancelled.
 std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,
                                               const std::vector<tovik::GameSummary>& games);
+
+// A backup as File > Restore Backup… lists it: when it was made, in local
+// time and the desktop's format, and its size.
+QString describeBackup(const tovik::Backup& backup);
+
+// That the file at `path` has no backups yet, and where they are kept.
+QString describeNoBackups(const QString& path, const QString& folder);
+
+// Asks which of the backups of the file at `path`, newest first, to restore;
+// the newest is preselected, Enter picks, Escape cancels. Returns its index.
+std::optional<std::size_t> askWhichBackup(QWidget* parent, const QString& path,
+                                          const std::vector<tovik::Backup>& backups);
+
+// Asks whether to put `backup` back into the file at `path`. Cancel is the
+// default and Escape gives it; true means restore.
+bool askRestoreBackup(QWidget* parent, const QString& path, const tovik::Backup& backup);
 
 // What failed, which file or field and why, and whether the file was left as
 // it was. `field` is the control that a ValueOutOfRange names: a field of the

@@ -3,6 +3,7 @@
 // status, their output and every file's bytes after; show then set of every
 // value that show printed, against the window's unedited save; and the
 // window's own refusals for the window's tests' inputs.
+#include "Backups.h"
 #include "BsnesStates.h"
 #include "Commands.h"
 #include "EmulatorStates.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,9 +67,18 @@ struct Running {
     bool keepOut = false; // the caller named the output's file
 };
 
+// The data folder of every run that names none: the backups that its saves
+// keep go there, never into the user's own.
+const std::string& testDataFolder()
+{
+    static const tovik::test::TemporaryFolder data;
+    return data.path().native();
+}
+
 // Starts tovik with `arguments` in `folder`, with no display and nothing on
 // its standard input; its standard output goes to `output` when given.
-// `settings` are further NAME=VALUE settings of its environment. Each run
+// `settings` are further NAME=VALUE settings of its environment, which win
+// over its own; XDG_DATA_HOME is a folder of the tests' unless they set it. Each run
 // at once needs a `name` of its own, for its output's files.
 Running startTovik(const std::filesystem::path& folder, const Arguments& arguments, const std::string& output = {},
                    const Arguments& settings = {}, const std::string& name = "")
@@ -76,15 +87,19 @@ Running startTovik(const std::filesystem::path& folder, const Arguments& argumen
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The first of a name is the one that the program reads.
     std::vector<char*> envp;
+    for (const std::string& setting : settings)
+        envp.push_back(const_cast<char*>(setting.c_str()));
+    static std::string data;
+    data = "XDG_DATA_HOME=" + testDataFolder();
+    envp.push_back(data.data());
     for (char** variable = environ; *variable; ++variable) {
         const std::string_view setting = *variable;
         if (!setting.starts_with("DISPLAY=") && !setting.starts_with("WAYLAND_DISPLAY=")
-            && !setting.starts_with("QT_QPA_PLATFORM="))
+            && !setting.starts_with("QT_QPA_PLATFORM=") && !setting.starts_with("XDG_DATA_HOME="))
             envp.push_back(*variable);
     }
-    for (const std::string& setting : settings)
-        envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
     Running running;
     running.keepOut = !output.empty();
@@ -563,8 +578,124 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
          "max_life, max_hearts, bottle1, bottle2, bottle3, bottle4. See tovik --help.\n"},
     Case{"nothing to set", {"set", "link.zst"}, 2, "", "tovik: set needs at least one NAME=VALUE. See tovik --help.\n"},
     Case{"an unknown command", {"get", "link.zst"}, 2, "",
-         "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n"}
+         "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n"},
+    Case{"no backup, an option of set only", {"show", "link.zst", "--no-backup"}, 2, "",
+         "tovik: Unknown option 'no-backup' for show. See tovik --help.\n"}
 ), rowName<Case>);
+
+// restore's wrong use, and the refusals that need no backup.
+INSTANTIATE_TEST_SUITE_P(Restore, CommandLines, testing::Values(
+    Case{"no file", {"restore"}, 2, "", "tovik: restore needs a file. See tovik --help.\n"},
+    Case{"two files", {"restore", "link.zst", "zelda.srm"}, 2, "",
+         "tovik: restore takes one file; 2 were given. See tovik --help.\n"},
+    Case{"a list and a backup", {"restore", "link.zst", "--list", "--backup", "1"}, 2, "",
+         "tovik: restore either lists the backups (--list) or restores one (--backup N), not both. See tovik "
+         "--help.\n"},
+    Case{"backup 0", {"restore", "link.zst", "--backup=0"}, 2, "",
+         "tovik: --backup takes the number that --list gives the backup, from 1, not \"0\". See tovik --help.\n"},
+    Case{"backup of no number", {"restore", "link.zst", "--backup", "newest"}, 2, "",
+         "tovik: --backup takes the number that --list gives the backup, from 1, not \"newest\". See tovik --help.\n"},
+    Case{"backup without its number", {"restore", "link.zst", "--backup"}, 2, "",
+         "tovik: --backup needs the number that --list gives the backup. See tovik --help.\n"},
+    Case{"an option of set's", {"restore", "link.zst", "--no-backup"}, 2, "",
+         "tovik: Unknown option 'no-backup' for restore. See tovik --help.\n"},
+    Case{"a missing file", {"restore", "missing.zst", "--list"}, 1, "",
+         "tovik: Cannot open \"missing.zst\": No such file or directory. Nothing was changed.\n"},
+    Case{"a folder", {"restore", "saves", "--backup", "1"}, 1, "",
+         "tovik: \"saves\" is a folder, not a file that Tovik can edit. Nothing was changed.\n"},
+    Case{"a backup that is not there", {"restore", "notes.txt", "--backup", "3"}, 1, "",
+         "tovik: \"notes.txt\" has no backup 3; it has none yet. Nothing was changed.\n"}
+), rowName<Case>);
+
+// The backups that set keeps, listed and put back by restore; every run
+// with a data folder of this test's own, and in UTC, so that the list's
+// local times are known.
+class Backups : public testing::Test {
+protected:
+    Ran tovik(const Arguments& arguments, const std::string& dataHome = {}) const
+    {
+        return runTovik(folder.path(), arguments, {},
+                        {"XDG_DATA_HOME=" + (dataHome.empty() ? data.path().string() : dataHome), "TZ=UTC"});
+    }
+
+    std::vector<tovik::Backup> backups(const std::string& name) const { return store.list(folder.file(name)); }
+
+    // A line of restore's list, for `backup`: its time in UTC.
+    static std::string listed(std::size_t number, const tovik::Backup& backup)
+    {
+        const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
+        std::tm utc {};
+        ::gmtime_r(&seconds, &utc);
+        char made[32];
+        std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &utc);
+        return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size) + " bytes\n";
+    }
+
+    const Folder folder;
+    const tovik::test::TemporaryFolder data;
+    const tovik::BackupStore store{data.file("tovik/backups")};
+};
+
+TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
+{
+    const Ran none = tovik({"restore", "link.zst"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No backups of \"link.zst\" yet; Tovik keeps them in \"" + store.folder() + "\".\n");
+
+    ASSERT_EQ(tovik({"set", "link.zst", "rupees=5"}).status, 0);
+    const Bytes saved = tovik::test::readFile(folder.file("link.zst"));
+    ASSERT_EQ(backups("link.zst").size(), 1u);
+    EXPECT_EQ(tovik::test::readFile(backups("link.zst")[0].path), kPlayer);
+    // A script that keeps its own copies.
+    const Ran unkept = tovik({"set", "link.zst", "--no-backup", "rupees=6"});
+    EXPECT_EQ(unkept.status, 0) << unkept.err;
+    EXPECT_EQ(backups("link.zst").size(), 1u);
+    // A battery save's games, each saved in turn, are one copy.
+    ASSERT_EQ(tovik({"set", "zelda.srm", "--game", "all", "arrows=45"}).status, 0);
+    ASSERT_EQ(backups("zelda.srm").size(), 1u);
+    EXPECT_EQ(tovik::test::readFile(backups("zelda.srm")[0].path), kThreeGames);
+
+    const Ran list = tovik({"restore", "link.zst", "--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, listed(1, backups("link.zst")[0]));
+    EXPECT_EQ(list.err, "");
+
+    const Bytes beforeRestore = tovik::test::readFile(folder.file("link.zst"));
+    EXPECT_NE(beforeRestore, saved);
+    const Ran restored = tovik({"restore", "link.zst", "--backup", "1"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "");
+    EXPECT_EQ(tovik::test::readFile(folder.file("link.zst")), kPlayer);
+    // The file as it was before the restore is the newest copy now.
+    const std::vector<tovik::Backup> after = backups("link.zst");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(tovik::test::readFile(after[0].path), beforeRestore);
+    EXPECT_EQ(tovik({"restore", "link.zst"}).out, listed(1, after[0]) + listed(2, after[1]));
+
+    const Ran beyond = tovik({"restore", "link.zst", "--backup", "3"});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(beyond.err, "tovik: \"link.zst\" has no backup 3; it has backups 1 to 2. Nothing was changed.\n");
+    EXPECT_EQ(tovik::test::readFile(folder.file("link.zst")), kPlayer);
+}
+
+// A save whose copy cannot be made writes nothing: here the data folder
+// would be under a regular file.
+TEST_F(Backups, ASetWhoseCopyCannotBeMadeIsRefused)
+{
+    const std::string notAFolder = data.file("file");
+    tovik::test::writeFile(notAFolder, Bytes{'x'});
+    for (const char* file : {"link.zst", "link.001"}) {
+        SCOPED_TRACE(file);
+        const Ran ran = tovik({"set", file, "rupees=5"}, notAFolder);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err, "tovik: Cannot save \"" + std::string(file)
+                               + "\": Tovik keeps a copy of the file as it is before writing to it, and could not make "
+                                 "one in \"" + notAFolder + "/tovik/backups\": Not a directory. Nothing was changed.\n");
+        EXPECT_EQ(tovik::test::readFile(folder.file(file)), startingFiles().at(file));
+    }
+    // Unless told to keep none.
+    EXPECT_EQ(tovik({"set", "link.zst", "rupees=5", "--no-backup"}, notAFolder).status, 0);
+}
 
 // Values that could not be printed are not "done".
 TEST(Output, ThatCannotBeWrittenIsAFailure)

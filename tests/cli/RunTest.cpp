@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +30,9 @@ Bytes savestate(std::uint8_t arrows)
 struct Fault {
     std::string what;
     std::function<void(FakeFileIo& io, const std::string& path)> arrange;
-    std::string err;        // after "tovik: " and the file's quoted name
+    std::string err;        // after "tovik: ", %1 the file's quoted name and %2 the backups' folder's
     std::uint8_t arrowsAfter;
+    bool keepsBackup = false; // without --no-backup: the copy's calls come first
 };
 void PrintTo(const Fault& row, std::ostream* out) { *out << row.what; }
 
@@ -40,14 +43,22 @@ TEST_P(Faults, RefuseWithOneLineAndStatus1)
     const tovik::test::TemporaryFolder folder;
     const std::string path = folder.file("link.zst");
     tovik::test::writeFile(path, savestate(30));
+    // The backups in this test's folder, never the user's.
+    ::setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
     FakeFileIo io;
     GetParam().arrange(io, path);
 
-    const tovik::cli::Result result = tovik::cli::runCommand({"set", path, "arrows=45"}, io);
+    std::vector<std::string> arguments{"set", path, "arrows=45"};
+    if (!GetParam().keepsBackup)
+        arguments.push_back("--no-backup");
+    const tovik::cli::Result result = tovik::cli::runCommand(arguments, io);
+    std::string err = GetParam().err;
+    err.replace(err.find("%1"), 2, "\"" + path + "\"");
+    if (const std::size_t folderAt = err.find("%2"); folderAt != std::string::npos)
+        err.replace(folderAt, 2, "\"" + folder.file("data") + "/tovik/backups\"");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "tovik: " + std::string(GetParam().err).replace(GetParam().err.find("%1"), 2, "\"" + path + "\"")
-                              + "\n");
+    EXPECT_EQ(result.err, "tovik: " + err + "\n");
     EXPECT_EQ(tovik::test::readFile(path), savestate(GetParam().arrowsAfter));
 }
 
@@ -77,7 +88,16 @@ INSTANTIATE_TEST_SUITE_P(Set, Faults, testing::Values(
           "been changed.", 45},
     Fault{"unreadable at the load",
           [](FakeFileIo& io, const std::string&) { io.failRead = {2, EIO, true}; },
-          "Cannot read %1: Input/output error. Nothing was changed.", 30}
+          "Cannot read %1: Input/output error. Nothing was changed.", 30},
+    // The copy of the file as it was, which set keeps before writing.
+    Fault{"disk full for the backup",
+          [](FakeFileIo& io, const std::string&) { io.failWrite = {1, ENOSPC}; },
+          "Cannot save %1: Tovik keeps a copy of the file as it is before writing to it, and could not make one in "
+          "%2: No space left on device. Nothing was changed.", 30, true},
+    Fault{"backup not synced",
+          [](FakeFileIo& io, const std::string&) { io.failSync = {1, EIO}; },
+          "Cannot save %1: Tovik keeps a copy of the file as it is before writing to it, and could not make one in "
+          "%2: Input/output error. Nothing was changed.", 30, true}
 ), rowName<Fault>);
 
 } // namespace

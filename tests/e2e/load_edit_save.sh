@@ -23,6 +23,8 @@ trap cleanup EXIT
 # Qt's file dialog keeps its history in the user's settings: keep the test's
 # out of the user's own.
 export XDG_CONFIG_HOME="$work/config"
+# Nor the backups of its saves in the user's data folder.
+export XDG_DATA_HOME="$work/data"
 
 savestate=$work/link.zst
 write_sample_savestate "$savestate"
@@ -99,6 +101,9 @@ seal_game "$work/expected.srm" 2
 cmp "$work/expected.srm" "$battery" || fail "the saved battery save differs from the expected bytes"
 
 made=$(cd "$work" && LC_ALL=C ls -A | tr '\n' ' ')
-[ "$made" = "config expected expected.srm link.zst zelda.srm " ] ||
+[ "$made" = "config data expected expected.srm link.zst zelda.srm " ] ||
     fail "the editor made other files beside the savestate and the battery save: $made"
+# Each file's first save after its load kept a copy of it.
+kept=$(ls -A "$work/data/tovik/backups" | wc -l)
+[ "$kept" -eq 2 ] || fail "the saves kept $kept backups instead of one for each file"
 echo "1 passed, 0 failed"

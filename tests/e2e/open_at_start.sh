@@ -20,6 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config"
+# Nor the backups of its saves in the user's data folder.
+export XDG_DATA_HOME="$work/data"
 
 # start FILE: starts the editor on FILE from another folder, so that a
 # relative name must be found from the working folder.

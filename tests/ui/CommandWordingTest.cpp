@@ -53,8 +53,8 @@ void CommandWordingTest::sameReasonAndConsequence_data()
     const QByteArray path = "/saves/Link 100%1/link.srm";
     const QByteArray notUtf8 = "/saves/caf\xe9/z\xc3\xa9lda.srm"; // a Latin-1 byte, then UTF-8
     const QByteArray controls = "/saves/a\nb\x1b[0m\a\xc2\x9b\x7f.srm"; // C0, C1 and DEL
-    for (const FileCommand command : {FileCommand::Load, FileCommand::Save}) {
-        const char* const step = command == FileCommand::Load ? "load" : "save";
+    for (const FileCommand command : {FileCommand::Load, FileCommand::Save, FileCommand::Restore}) {
+        const char* const step = command == FileCommand::Load ? "load" : command == FileCommand::Save ? "save" : "restore";
         for (int value = int(tovik::Problem::None) + 1; value <= int(tovik::Problem::ValueOutOfRange); ++value) {
             const auto problem = tovik::Problem(value);
             for (const bool mayHaveChanged : {false, true}) {
@@ -66,6 +66,9 @@ void CommandWordingTest::sameReasonAndConsequence_data()
             QTest::addRow("%s: cannot open, errno %d", step, error)
                 << command << tovik::Problem::CannotOpen << path << error << false << 0 << tovik::Damage::None;
         }
+        // Without a reason, no folder: neither XDG_DATA_HOME nor HOME was set.
+        QTest::addRow("%s: no backups folder", step)
+            << command << tovik::Problem::CannotBackUp << path << 0 << false << 0 << tovik::Damage::None;
         QTest::addRow("%s: a name that is not UTF-8", step)
             << command << tovik::Problem::UnknownKind << notUtf8 << 0 << false << 0 << tovik::Damage::None;
         QTest::addRow("%s: a name with control characters", step)
@@ -102,6 +105,8 @@ void CommandWordingTest::sameReasonAndConsequence()
     outcome.fileSize = 65422;
     outcome.minimumSize = 65423;
     outcome.damage = damage;
+    if (error != 0)
+        outcome.backupFolder = "/home/player/.local/share/tovik/backups";
     if (problem == tovik::Problem::ValueOutOfRange) {
         outcome.field = field < 0 ? tovik::FieldRef{tovik::FieldRef::Kind::Bottle, 2}
                                   : tovik::FieldRef{tovik::FieldRef::Kind::Number, std::size_t(field)};
@@ -112,7 +117,9 @@ void CommandWordingTest::sameReasonAndConsequence()
 
     const QStringList window = paragraphs(describeFailure(command, outcome, shown));
     QCOMPARE(window.size(), 3);
-    const tovik::cli::Step step = command == FileCommand::Load ? tovik::cli::Step::Load : tovik::cli::Step::Save;
+    const tovik::cli::Step step = command == FileCommand::Load ? tovik::cli::Step::Load
+                                : command == FileCommand::Save ? tovik::cli::Step::Save
+                                                               : tovik::cli::Step::Restore;
     QCOMPARE(fromStd(tovik::cli::describeProblem(step, outcome, shown.label.toStdString(), shown.text.toStdString())),
              window[1]);
     // The window adds what it still shows.

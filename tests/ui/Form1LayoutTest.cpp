@@ -314,7 +314,7 @@ void Form1LayoutTest::menus()
     };
     const QList<QAction*> file = bar[0]->menu()->actions();
     const Entry fileEntries[] = {{"MenuFileLoad", "&Load"}, {"MenuFileRecent", "Open &Recent"}, {"mnuSave", "&Save"},
-                                 {"mnuSep", nullptr}, {"MenuFileExit", "E&xit"}};
+                                 {"mnuRestoreBackup", "Restore &Backup\u2026"}, {"mnuSep", nullptr}, {"MenuFileExit", "E&xit"}};
     QCOMPARE(file.size(), qsizetype(std::size(fileEntries)));
     for (qsizetype i = 0; i < file.size(); ++i) {
         const QObject* entry = file[i]->menu() ? static_cast<QObject*>(file[i]->menu()) : file[i]; // a submenu is named

@@ -129,7 +129,8 @@ void Form1RecentTest::menusShowTheirShortcutKeys()
     auto* file = m_form->findChild<QMenu*>(QStringLiteral("MenuFile"));
     QVERIFY(file);
     QCOMPARE(shownEntries(file), (QStringList{QStringLiteral("&Load\tCtrl+O"), QStringLiteral("Open &Recent"),
-                                              QStringLiteral("&Save\tCtrl+S"), QString(),
+                                              QStringLiteral("&Save\tCtrl+S"),
+                                              QStringLiteral("(Restore &Backup\u2026)"), QString(),
                                               QStringLiteral("E&xit\tCtrl+Q")}));
     auto* help = m_form->findChild<QMenu*>(QStringLiteral("mnuHelp"));
     QCOMPARE(shownEntries(help), QStringList{QStringLiteral("&About")});

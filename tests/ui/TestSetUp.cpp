@@ -4,6 +4,7 @@
 #include "Form1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,9 @@ void setUpTestApplication()
     // that no test sees another's files, nor the user's.
     static const QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    // And the backups that saves keep: never in the user's data folder.
+    static const QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     setUpApplication(*qApp);
     if (!g_previousHandler)
         g_previousHandler = qInstallMessageHandler(filterMessages);

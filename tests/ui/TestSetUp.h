@@ -5,8 +5,9 @@
 
 class Form1;
 
-// Sets the application up as the editor does, with Tovik's settings in a
-// temporary folder of the test's own, and keeps the offscreen
+// Sets the application up as the editor does, with Tovik's settings and
+// the backups of its saves ($XDG_DATA_HOME) in temporary folders of the
+// test's own, and keeps the offscreen
 // platform's notices of what it cannot do (raise a window, grab the
 // keyboard...) out of the log.
 void setUpTestApplication();
