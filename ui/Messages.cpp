@@ -489,7 +489,7 @@ QString describeFailure(FileCommand command, const tovik::Outcome& result, const
                         const tovik::WholeGame* game)
 {
     if (result.problem == tovik::Problem::SavedNotChecked)
-        return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field)
+        return QObject::tr("The file was saved.") + QStringLiteral("\n\n") + describeProblem(command, result, field, game)
             + QStringLiteral("\n\n") + QObject::tr("Read it again to see what it holds.");
     const QString action = command == FileCommand::Load   ? QObject::tr("The file was not loaded.")
                          : command == FileCommand::Save ? QObject::tr("The file was not saved.")
