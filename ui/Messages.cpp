@@ -371,39 +371,63 @@ QString describeGame(const tovik::GameSummary& game)
     return QObject::tr("%1 - %2, %3").arg(which, hearts(game.maxLife), rupees(game.money));
 }
 
-std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,
-                                              const std::vector<tovik::GameSummary>& games)
+namespace {
+
+// A question with a list to pick from, its first entry chosen: the row
+// picked, or none when cancelled. Enter in the list, or a double click,
+// presses `pick`, the default button.
+std::optional<std::size_t> askToPick(QWidget* parent, const QString& question, const QStringList& entries,
+                                     const QString& listName, QDialogButtonBox::StandardButton standardPick,
+                                     const QString& pickText = {})
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(kApplicationTitle);
 
-    auto* question = new QLabel(QObject::tr("%1 holds %2 saved games. Which one do you want to load?")
-                                    .arg(quoted(path), QString::number(games.size())),
-                                &dialog);
-    question->setTextFormat(Qt::PlainText);
-    question->setWordWrap(true);
+    auto* label = new QLabel(question, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
 
     auto* list = new QListWidget(&dialog);
-    for (const tovik::GameSummary& game : games)
-        list->addItem(describeGame(game));
+    list->setObjectName(listName);
+    list->addItems(entries);
     list->setCurrentRow(0);
     list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
-    // Enter in the list reaches the dialog, which presses OK, its default.
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    QPushButton* pick = pickText.isEmpty() ? buttons->addButton(standardPick)
+                                           : buttons->addButton(pickText, QDialogButtonBox::AcceptRole);
+    pick->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(question);
+    layout->addWidget(label);
     layout->addWidget(list);
     layout->addWidget(buttons);
 
     list->setFocus();
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
         return std::nullopt;
-    return games[std::size_t(list->currentRow())].number;
+    return std::size_t(list->currentRow());
+}
+
+} // namespace
+
+std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& path,
+                                              const std::vector<tovik::GameSummary>& games)
+{
+    QStringList entries;
+    for (const tovik::GameSummary& game : games)
+        entries << describeGame(game);
+    const std::optional<std::size_t> picked =
+        askToPick(parent,
+                  QObject::tr("%1 holds %2 saved games. Which one do you want to load?")
+                      .arg(quoted(path), QString::number(games.size())),
+                  entries, QStringLiteral("games"), QDialogButtonBox::Ok);
+    if (!picked)
+        return std::nullopt;
+    return games[*picked].number;
 }
 
 namespace {
@@ -442,38 +466,12 @@ QString describeNoBackups(const QString& path, const QString& folder)
 std::optional<std::size_t> askWhichBackup(QWidget* parent, const QString& path,
                                           const std::vector<tovik::Backup>& backups)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(kApplicationTitle);
-
-    auto* question = new QLabel(QObject::tr("The backups of %1, newest first. Which one do you want to restore?")
-                                    .arg(quoted(path)),
-                                &dialog);
-    question->setTextFormat(Qt::PlainText);
-    question->setWordWrap(true);
-
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("backups"));
+    QStringList entries;
     for (const tovik::Backup& backup : backups)
-        list->addItem(describeBackup(backup));
-    list->setCurrentRow(0);
-    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-    QPushButton* restore = buttons->addButton(QObject::tr("&Restore"), QDialogButtonBox::AcceptRole);
-    restore->setDefault(true); // Enter in the list presses it
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(question);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-
-    list->setFocus();
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
-        return std::nullopt;
-    return std::size_t(list->currentRow());
+        entries << describeBackup(backup);
+    return askToPick(parent,
+                     QObject::tr("The backups of %1, newest first. Which one do you want to restore?").arg(quoted(path)),
+                     entries, QStringLiteral("backups"), QDialogButtonBox::Ok, QObject::tr("&Restore"));
 }
 
 bool askRestoreBackup(QWidget* parent, const QString& path, const tovik::Backup& backup)
