@@ -11,20 +11,7 @@ here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/sample_battery_save.sh"
 . "$here/window_waits.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Qt's file dialog keeps its history in the user's settings: keep the test's
-# out of the user's own.
-export XDG_CONFIG_HOME="$work/config"
-# Nor the backups of its saves in the user's data folder.
-export XDG_DATA_HOME="$work/data"
+. "$here/test_folder.sh"
 
 savestate=$work/link.zst
 write_sample_savestate "$savestate"

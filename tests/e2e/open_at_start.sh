@@ -11,17 +11,7 @@ tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/window_waits.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$work/config"
-# Nor the backups of its saves in the user's data folder.
-export XDG_DATA_HOME="$work/data"
+. "$here/test_folder.sh"
 
 # start FILE: starts the editor on FILE from another folder, so that a
 # relative name must be found from the working folder.

@@ -11,18 +11,7 @@ tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/window_waits.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Qt's file dialog keeps its history in the user's settings: keep the test's
-# out of the user's own.
-export XDG_CONFIG_HOME="$work/config"
+. "$here/test_folder.sh"
 
 savestate=$work/link.zst
 write_sample_savestate "$savestate"
@@ -68,4 +57,7 @@ for tile in 35 72 79 192 68 169; do           # T o v i k and a blank
     name=$((name + 2))
 done
 cmp "$work/expected" "$savestate" || fail "the saved savestate differs from the expected bytes"
+# Its copy of the file as loaded, kept in the test's data folder, not the user's.
+kept=$(ls -A "$work/data/tovik/backups" | wc -l)
+[ "$kept" -eq 1 ] || fail "the save kept $kept backups instead of one"
 echo "1 passed, 0 failed"
