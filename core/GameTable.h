@@ -236,9 +236,9 @@ constexpr std::array<GameValueRow, kRowCount> gameValueRows()
     std::size_t n = 0;
     // Life and magic. Hearts in eighths: 3 to 20 containers; life in halves
     // up to them, checked against the containers when a save changes either.
-    rows[n++] = {{}, "heart_containers", "Heart &containers", G::LifeAndMagic, 0x7EF36C, 1, ValueKind::Hearts, 0, 3 * 8, 20 * 8, 8};
+    rows[n++] = {{}, "heart_containers", "&Heart containers", G::LifeAndMagic, 0x7EF36C, 1, ValueKind::Hearts, 0, 3 * 8, 20 * 8, 8};
     rows[n++] = {{}, "life", "&Life", G::LifeAndMagic, 0x7EF36D, 1, ValueKind::Hearts, 0, 4, 20 * 8, 4};
-    rows[n++] = count({}, "heart_pieces", "Heart &pieces", G::LifeAndMagic, 0x7EF36B, 1, 0, 3);
+    rows[n++] = count({}, "heart_pieces", "Heart p&ieces", G::LifeAndMagic, 0x7EF36B, 1, 0, 3);
     rows[n++] = choice("magic_use", "&Magic use", G::LifeAndMagic, 0x7EF37B, choices::kMagicUse);
     rows[n++] = choice("bomb_capacity", "&Bomb capacity", G::LifeAndMagic, 0x7EF370, choices::kBombCapacity);
     rows[n++] = choice("arrow_capacity", "&Arrow capacity", G::LifeAndMagic, 0x7EF371, choices::kArrowCapacity);
@@ -280,7 +280,7 @@ constexpr std::array<GameValueRow, kRowCount> gameValueRows()
     rows[n++] = flag("side_quests", "purple_chest_opened", "Purple chest opened", G::Progress, 0x7EF3C9, 1, 0x10);
     rows[n++] = flag("side_quests", "smith_reunited", "Smith's partner brought home", G::Progress, 0x7EF3C9, 1, 0x20);
     rows[n++] = flag("side_quests", "sword_at_smithy", "Sword left at the smithy", G::Progress, 0x7EF3C9, 1, 0x80);
-    rows[n++] = flag({}, "master_sword_taken", "Master Sword &taken", G::Progress, 0x7EF300, 1, 0x40);
+    rows[n++] = flag({}, "master_sword_taken", "Mast&er Sword taken", G::Progress, 0x7EF300, 1, 0x40);
     rows[n++] = choice("follower", "&Follower", G::Progress, 0x7EF3CC, choices::kFollower, AlsoWrites::FollowerDropped);
     // Name and counters. The total is 0xFFFF until the game is finished.
     rows[n++] = {{}, "name", "&Name", G::NameAndCounters, kNameAddress, 2 * kNameLength, ValueKind::Name};

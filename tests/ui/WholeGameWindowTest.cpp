@@ -18,6 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -79,6 +83,7 @@ private slots:
     void followsTheDesktopsPalette();
     void accessKeysReachTheirValues_data();
     void accessKeysReachTheirValues();
+    void accessKeysAreEachUsedOnce();
 
 private:
     void backToWindow(QWidget* window);
@@ -548,6 +553,33 @@ void WholeGameWindowTest::accessKeysReachTheirValues()
     QWidget* focused = m_window->focusWidget();
     QVERIFY2(focused == control || control->isAncestorOf(focused),
              qPrintable(QStringLiteral("focus on %1").arg(focused ? focused->accessibleName() : QStringLiteral("nothing"))));
+}
+
+// Two labels with one access key would make Alt+key step between them
+// instead of going where the label says.
+void WholeGameWindowTest::accessKeysAreEachUsedOnce()
+{
+    loadThroughMenu(m_path);
+    QVERIFY(openWholeGame());
+    QStringList texts;
+    for (const QLabel* label : m_window->findChildren<QLabel*>())
+        texts << label->text();
+    for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QGroupBox* group : m_window->findChildren<QGroupBox*>())
+        texts << group->title();
+    QHash<int, QString> owner;
+    int keys = 0;
+    for (const QString& text : texts) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty())
+            continue;
+        ++keys;
+        const int code = key[0].toCombined();
+        QVERIFY2(!owner.contains(code), qPrintable(QStringLiteral("\"%1\" and \"%2\"").arg(owner.value(code), text)));
+        owner.insert(code, text);
+    }
+    QVERIFY(keys > 10);
 }
 
 QTEST_MAIN(WholeGameWindowTest)
