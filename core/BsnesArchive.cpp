@@ -68,7 +68,7 @@ public:
                 readStateFile(std::span(layout.file).subspan(entry.dataAt, entry.size), damage);
             if (!state)
                 return damaged(damage, file.path());
-            const std::optional<std::size_t> workMemory = format().findWorkMemory(state->state, damage);
+            const std::optional<std::size_t> workMemory = format().findWorkMemory(StateBytes(state->state), damage);
             if (!workMemory)
                 return damaged(damage, file.path());
             if (state->state.size() > kLargestArchiveStates - image.bytes.size())

@@ -17,12 +17,15 @@ bool startsWithMark(std::span<const std::uint8_t> bytes)
                         [](std::uint8_t byte) { return byte == 0; });
 }
 
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damage)
 {
     damage = Damage::LengthPastEnd;
-    if (state.size() < kHeaderSize || !startsWithMark(state))
+    if (state.size() < kHeaderSize)
         return std::nullopt;
-    if (littleEndian32(state, 4) != kVersion) {
+    const StatePiece header = state.bytes(0, kHeaderSize);
+    if (!startsWithMark(header))
+        return std::nullopt;
+    if (littleEndian32(header, 4) != kVersion) {
         damage = Damage::OtherVersion;
         return std::nullopt;
     }

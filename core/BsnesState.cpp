@@ -32,18 +32,21 @@ bool knownVersion(std::span<const std::uint8_t> state)
 // by the ROM header's size byte up to 256 KiB. This game's 8 KiB comes first.
 constexpr std::array<std::size_t, 10> kSaveMemorySizes = {8192, 0, 1024, 2048, 4096, 16384, 32768, 65536, 131072, 262144};
 
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damage)
 {
     damage = Damage::LengthPastEnd;
-    if (state.size() < kHeaderSize || !startsAsState(state))
+    if (state.size() < kHeaderSize)
         return std::nullopt;
-    if (!knownVersion(state)) {
+    const StatePiece header = state.bytes(0, kHeaderSize);
+    if (!startsAsState(header))
+        return std::nullopt;
+    if (!knownVersion(header)) {
         damage = Damage::OtherVersion;
         return std::nullopt;
     }
     // The size is the emulator's own for the cartridge and its settings: a
     // state of another length is cut short, or of a layout Tovik does not know.
-    const std::uint32_t size = littleEndian32(state, 4);
+    const std::uint32_t size = littleEndian32(header, 4);
     if (size != state.size()) {
         damage = size > state.size() ? Damage::LengthPastEnd : Damage::OtherVersion;
         return std::nullopt;
@@ -53,7 +56,7 @@ std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, D
         const std::size_t workMemory = kSaveMemoryAt + saveMemory + kSaveMemoryToWorkMemory;
         if (workMemory + kWorkMemorySize > state.size())
             continue;
-        const std::uint32_t frequency = littleEndian32(state, workMemory - kFrequencyBeforeWorkMemory);
+        const std::uint32_t frequency = state.littleEndian32(workMemory - kFrequencyBeforeWorkMemory);
         if (frequency != kNtscFrequency && frequency != kPalFrequency)
             continue;
         if (found) { // two places fit: not certain

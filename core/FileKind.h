@@ -74,6 +74,8 @@ public:
     virtual std::uint64_t size() const = 0;
     // Reads bytes.size() bytes at `offset`; SizeChanged when the file ends before.
     virtual Outcome read(std::uint64_t offset, std::span<std::uint8_t> bytes) const = 0;
+    // The file's first bytes, which recognising its kind has read already.
+    virtual std::span<const std::uint8_t> head() const = 0;
 };
 
 // How much of a file's start recognising a kind may look at.
@@ -123,6 +125,11 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text);
 
 // The first kind that recognises a file, or none.
 const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t size);
+
+// The one game of a savestate read as its save block, at the image's start,
+// with the byte that says which dungeon the hero is in kept beside it in
+// image.container, where the file had it.
+HeldGame saveBlockGame(const Image& image);
 
 // The field bytes of a game that `image` holds.
 FieldBytes fieldBytesOf(const Image& image, const HeldGame& game);

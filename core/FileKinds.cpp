@@ -11,6 +11,7 @@
 #include "ZsnesSavestate.h"
 
 #include <algorithm>
+#include <any>
 #include <array>
 
 namespace tovik {
@@ -62,6 +63,13 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text)
 }
 
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
+
+HeldGame saveBlockGame(const Image& image)
+{
+    const auto* dungeon = std::any_cast<std::uint8_t>(&image.container);
+    return HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0),
+                    dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt};
+}
 
 Image FileKind::withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const
 {

@@ -30,6 +30,7 @@ public:
 
     const std::string& path() const override { return m_path; }
     std::uint64_t size() const override { return m_size; }
+    std::span<const std::uint8_t> head() const override { return m_head; }
 
     Outcome read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override
     {

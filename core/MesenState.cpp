@@ -141,8 +141,11 @@ bool startsWithKey(std::span<const std::uint8_t> bytes)
     return end != bytes.begin() && end != bytes.end() && std::all_of(bytes.begin(), end, isKeyCharacter);
 }
 
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> body, Damage& damage)
+// A body is always decoded: it is read here in memory, whole.
+std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damage)
 {
+    const StatePiece whole = state.bytes(0, state.size());
+    const std::span<const std::uint8_t> body = whole;
     for (std::size_t at = 0; at < body.size();) {
         const auto key = body.begin() + static_cast<std::ptrdiff_t>(at);
         const auto keyEnd = std::find(key, body.end(), 0);

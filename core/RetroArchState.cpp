@@ -180,10 +180,11 @@ bool startsAsRetroArchState(std::span<const std::uint8_t> bytes)
 }
 
 // Work memory in the core's state: Snes9x's, bsnes-mercury's or bsnes v115's.
-std::optional<std::size_t> findInCoreState(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findInCoreState(const StateBytes& state, Damage& damage)
 {
+    const StatePiece head = state.head();
     for (const StateFormat* core : {&snes9x::format(), &bsnesMercury::format(), &bsnes::format()}) {
-        if (core->starts(state))
+        if (core->starts(head))
             return core->findWorkMemory(state, damage);
     }
     damage = Damage::OtherSystem;
@@ -192,30 +193,30 @@ std::optional<std::size_t> findInCoreState(std::span<const std::uint8_t> state, 
 
 // Walks every block to END, so that a state whose blocks do not add up is
 // refused even when MEM itself looks whole.
-std::optional<std::size_t> findInBlocks(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findInBlocks(const StateBytes& state, Damage& damage)
 {
     damage = Damage::LengthPastEnd;
     if (state.size() < kStateMark.size() + 1)
         return std::nullopt;
-    if (state[kStateMark.size()] != kStateVersion) {
+    if (state.byte(kStateMark.size()) != kStateVersion) {
         damage = Damage::OtherVersion;
         return std::nullopt;
     }
     std::optional<std::size_t> workMemory;
     Damage memDamage = Damage::NoWorkMemory;
     for (std::size_t at = kStateMark.size() + 1; state.size() - at >= kBlockHeaderSize;) {
-        const auto tag = state.subspan(at, 4);
-        const std::uint32_t length = littleEndian32(state, at + 4);
+        const StatePiece header = state.bytes(at, kBlockHeaderSize);
+        const std::uint32_t length = littleEndian32(header, 4);
         const std::size_t data = at + kBlockHeaderSize;
         const std::size_t padded = (std::size_t{length} + 7) / 8 * 8;
-        if (startsWithText(tag, "END ")) {
+        if (startsWithText(header, "END ")) {
             damage = workMemory ? Damage::None : memDamage;
             return workMemory;
         }
         if (padded > state.size() - data)
             return std::nullopt;
-        if (startsWithText(tag, "MEM ") && !workMemory) {
-            const auto core = state.subspan(data, length);
+        if (startsWithText(header, "MEM ") && !workMemory) {
+            const StateBytes core = state.part(data, length);
             if (const std::optional<std::size_t> found = findInCoreState(core, memDamage)) {
                 if (core.size() - *found >= kWorkMemorySize)
                     workMemory = data + *found;
@@ -228,9 +229,9 @@ std::optional<std::size_t> findInBlocks(std::span<const std::uint8_t> state, Dam
     return std::nullopt;
 }
 
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damage)
 {
-    if (startsAsBlocks(state))
+    if (startsAsBlocks(state.head()))
         return findInBlocks(state, damage);
     return findInCoreState(state, damage);
 }

@@ -6,6 +6,44 @@
 
 namespace tovik {
 
+StatePiece StateBytes::bytes(std::size_t at, std::size_t count) const
+{
+    if (m_file)
+        return StatePiece(m_file->read(m_first + at, count));
+    return StatePiece(m_memory.subspan(at, count));
+}
+
+StateBytes StateBytes::part(std::size_t at, std::size_t count) const
+{
+    if (m_file)
+        return StateBytes(*m_file, m_first + at, count);
+    return StateBytes(m_memory.subspan(at, count));
+}
+
+std::vector<std::uint8_t> StateFileReader::read(std::uint64_t at, std::size_t count) const
+{
+    std::vector<std::uint8_t> bytes(count);
+    if (!m_failure.ok())
+        return bytes;
+    const bool inWindow = at >= m_windowAt && at - m_windowAt <= m_window.size() && m_window.size() - (at - m_windowAt) >= count;
+    if (!inWindow && count <= kHeadSize) {
+        m_windowBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, m_file.size() - at)));
+        m_windowAt = at;
+        m_window = m_windowBytes;
+        if (m_failure = m_file.read(at, m_windowBytes); !m_failure.ok()) {
+            m_window = {};
+            return bytes;
+        }
+    } else if (!inWindow) {
+        m_failure = m_file.read(at, bytes);
+        return bytes;
+    }
+    std::copy_n(m_window.begin() + static_cast<std::ptrdiff_t>(at - m_windowAt), count, bytes.begin());
+    return bytes;
+}
+
+Outcome Container::decode(const FileReader& file, Image& image) const { return readWholeState(file, image.bytes); }
+
 std::vector<std::uint8_t> Container::encode(const Image& image) const { return image.bytes; }
 
 Outcome readWholeState(const FileReader& file, std::vector<std::uint8_t>& bytes)
@@ -26,8 +64,6 @@ public:
     {
         return format.starts(head);
     }
-
-    Outcome decode(const FileReader& file, Image& image) const override { return readWholeState(file, image.bytes); }
 };
 
 class InGzip final : public Container {
@@ -84,30 +120,54 @@ bool SavestateKind::recognises(std::span<const std::uint8_t> head, std::uint64_t
     return m_container.holds(head, m_format);
 }
 
-std::optional<std::size_t> SavestateKind::workMemory(const Image& image, Damage& damage) const
+std::optional<std::size_t> SavestateKind::workMemory(const StateBytes& state, Damage& damage) const
 {
-    const std::optional<std::size_t> found = m_format.findWorkMemory(image.bytes, damage);
-    if (found && (*found > image.bytes.size() || image.bytes.size() - *found < kWorkMemorySize)) {
+    const std::optional<std::size_t> found = m_format.findWorkMemory(state, damage);
+    if (found && (*found > state.size() || state.size() - *found < kWorkMemorySize)) {
         damage = Damage::NoWorkMemory;
         return std::nullopt;
     }
     return found;
 }
 
+Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
+{
+    if (file.size() > kLargestState)
+        return damaged(Damage::TooLarge, file.path());
+    const StateFileReader reader(file);
+    Damage damage = Damage::None;
+    const std::optional<std::size_t> found = workMemory(reader.state(), damage);
+    if (!reader.failure().ok())
+        return reader.failure();
+    if (!found)
+        return damaged(damage, file.path());
+    std::uint8_t dungeon = 0;
+    if (Outcome read = file.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), {&dungeon, 1}); !read.ok())
+        return read;
+    image.container = dungeon;
+    image.fileOffset = *found + (kSaveBlockAddress - kWorkMemoryAddress);
+    image.bytes.resize(kSaveBlockSize);
+    return file.read(image.fileOffset, image.bytes);
+}
+
 Outcome SavestateKind::readImage(const FileReader& file, Image& image) const
 {
+    if (diskWay() == DiskWay::PatchInPlace)
+        return readInPlace(file, image);
     if (Outcome decoded = m_container.decode(file, image); !decoded.ok())
         return decoded;
     Damage damage = Damage::None;
-    if (!workMemory(image, damage))
+    if (!workMemory(StateBytes(image.bytes), damage))
         return damaged(damage, file.path());
     return {};
 }
 
 std::vector<HeldGame> SavestateKind::games(const Image& image) const
 {
+    if (diskWay() == DiskWay::PatchInPlace)
+        return {saveBlockGame(image)};
     Damage damage = Damage::None;
-    const std::optional<std::size_t> found = workMemory(image, damage);
+    const std::optional<std::size_t> found = workMemory(StateBytes(image.bytes), damage);
     if (!found)
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);

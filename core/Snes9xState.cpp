@@ -15,10 +15,9 @@ bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 bool startsWithMagic(std::span<const std::uint8_t> bytes) { return startsWithText(bytes, kMagic); }
 
-// The length that the block header at `at` gives.
-std::optional<std::size_t> blockLength(std::span<const std::uint8_t> state, std::size_t at)
+// The length that a block header gives.
+std::optional<std::size_t> blockLength(std::span<const std::uint8_t> header)
 {
-    const auto header = state.subspan(at, kBlockHeaderSize);
     if (header[3] != ':' || header[10] != ':')
         return std::nullopt;
     if (std::all_of(header.begin() + 4, header.begin() + 10, isDigit)) {
@@ -33,26 +32,29 @@ std::optional<std::size_t> blockLength(std::span<const std::uint8_t> state, std:
     return std::nullopt;
 }
 
-std::optional<std::size_t> findWorkMemory(std::span<const std::uint8_t> state, Damage& damage)
+std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damage)
 {
     damage = Damage::LengthPastEnd;
-    if (state.size() < kStartSize || !startsWithMagic(state) || state[kStartSize - 1] != '\n'
-        || !std::all_of(state.begin() + kMagic.size(), state.begin() + kStartSize - 1, isDigit))
+    if (state.size() < kStartSize)
+        return std::nullopt;
+    const StatePiece start = state.bytes(0, kStartSize);
+    if (!startsWithMagic(start) || start[kStartSize - 1] != '\n'
+        || !std::all_of(start.begin() + kMagic.size(), start.begin() + kStartSize - 1, isDigit))
         return std::nullopt;
     int version = 0;
     for (std::size_t i = kMagic.size(); i < kStartSize - 1; ++i)
-        version = version * 10 + (state[i] - '0');
+        version = version * 10 + (start[i] - '0');
     if (version > kNewestVersion) {
         damage = Damage::NewerVersion;
         return std::nullopt;
     }
     for (std::size_t at = kStartSize; at + kBlockHeaderSize <= state.size();) {
-        const std::optional<std::size_t> length = blockLength(state, at);
+        const StatePiece header = state.bytes(at, kBlockHeaderSize);
+        const std::optional<std::size_t> length = blockLength(header);
         const std::size_t data = at + kBlockHeaderSize;
         if (!length || *length > state.size() - data)
             return std::nullopt;
-        if (std::equal(state.begin() + static_cast<std::ptrdiff_t>(at), state.begin() + static_cast<std::ptrdiff_t>(at + 3),
-                       "RAM")) {
+        if (startsWithText(header, "RAM")) {
             if (*length != kWorkMemorySize)
                 break;
             damage = Damage::None;

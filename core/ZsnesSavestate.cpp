@@ -41,12 +41,7 @@ public:
         return file.read(image.fileOffset, image.bytes);
     }
 
-    std::vector<HeldGame> games(const Image& image) const override
-    {
-        const auto* dungeon = std::any_cast<std::uint8_t>(&image.container);
-        return {HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0),
-                         dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt}};
-    }
+    std::vector<HeldGame> games(const Image& image) const override { return {saveBlockGame(image)}; }
 };
 
 } // namespace

@@ -29,6 +29,7 @@ ssize_t FakeFileIo::pread(int fd, void* buffer, std::size_t count, off_t offset)
         return -1;
     }
     const ssize_t read = FileIo::pread(fd, buffer, count, offset);
+    bytesRead += read > 0 ? static_cast<std::size_t>(read) : 0;
     after(FileCall::Read, fd);
     return read;
 }

@@ -47,13 +47,14 @@ public:
     // What another program does after each call that did not fail.
     std::function<void(FileCall call, int fd)> afterCall;
 
-    // How many calls of each kind were made, and the bytes written.
+    // How many calls of each kind were made, and the bytes read and written.
     mutable int opens = 0;
     mutable int reads = 0;
     mutable int writes = 0;
     mutable int syncs = 0;
     mutable int renames = 0; // renames and exchanges
     mutable int locks = 0;
+    mutable std::size_t bytesRead = 0;
     mutable std::size_t bytesWritten = 0;
 
     int open(const char* path, int flags, mode_t mode = 0) const override;
