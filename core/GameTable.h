@@ -2,10 +2,10 @@
 // each, with its name, its label, where it lies in the save block, how it is
 // coded and what the game accepts. The command line, the JSON, the second
 // window and the tests walk this table; none of them lists the values again.
-// The addresses and rules are the game's own (see the README's "The whole
-// game"); bytes that the game never uses, and those it keeps for itself
-// (pending refills, where a set-down follower lies), have no row and are
-// never written.
+// The addresses and rules are the game's own (see "The whole game" in
+// docs/command-line.md, and docs/whole-game.md); bytes that the game never
+// uses, and those it keeps for itself (pending refills, where a set-down
+// follower lies), have no row and are never written.
 #pragma once
 
 #include "FieldTable.h"

@@ -48,7 +48,7 @@ struct GameValue {
 using WholeGame = std::array<GameValue, kGameValueCount>;
 
 // "eastern_palace.keys", "life": the row's name as the command line, the
-// JSON and the README give it.
+// JSON and docs/command-line.md give it.
 std::string gameValueName(std::size_t row);
 // The row of a name, in either case, or none.
 std::optional<std::size_t> gameValueNamed(std::string_view name);
