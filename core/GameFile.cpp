@@ -149,10 +149,9 @@ Outcome changedSinceLoaded(const std::string& path, const LoadedGame& loaded, co
                            const WholeGame& fileGame)
 {
     Outcome outcome = failure(Problem::ChangedSinceLoaded, path);
-    outcome.fileValues = fileValues;
-    outcome.otherChanges = differingFields(formValuesFrom(loaded.fieldBytes), fileValues);
-    outcome.fileGame = fileGame;
-    outcome.otherGameChanges = differingGameValues(wholeGameFrom(loaded.block), fileGame);
+    outcome.inFile = std::make_shared<ChangesInFile>(
+        ChangesInFile{fileValues, differingFields(formValuesFrom(loaded.fieldBytes), fileValues), fileGame,
+                      differingGameValues(wholeGameFrom(loaded.block), fileGame)});
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include "GameValues.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,18 @@ enum class Damage {
     NoWorkMemory,    // it has no block of the game's work memory, or one of another size
 };
 
+// What another program changed in a file since it was loaded.
+struct ChangesInFile {
+    // The values the file holds now, and the controls whose values another
+    // program changed. Empty when it changed only bytes that no control shows.
+    FormValues fileValues;
+    std::vector<FieldRef> otherChanges;
+    // The same for the values of the whole game: the file's, and the rows
+    // that another program changed.
+    WholeGame fileGame;
+    std::vector<std::size_t> otherGameChanges;
+};
+
 struct [[nodiscard]] Outcome {
     Problem problem = Problem::None;
     std::string path;               // the file concerned, as the caller named it
@@ -62,19 +75,19 @@ struct [[nodiscard]] Outcome {
     Damage damage = Damage::None;   // for Damaged
     std::string backupFolder;       // for CannotBackUp
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
-    // For ChangedSinceLoaded: the values the file holds now, and the controls
-    // whose values another program changed since the load. Empty when it
-    // changed only bytes that no control shows.
-    FormValues fileValues;
-    std::vector<FieldRef> otherChanges;
-    // The same for the values of the whole game: the file's, and the rows
-    // that another program changed.
-    WholeGame fileGame;
-    std::vector<std::size_t> otherGameChanges;
+    // For ChangedSinceLoaded. Held apart, and shared when the outcome is
+    // copied: every read and write returns an outcome, and most are ok.
+    std::shared_ptr<ChangesInFile> inFile;
     // For ValueOutOfRange of a value of the whole game (`field` is then none).
     std::optional<GameRefusal> gameRefusal;
 
     bool ok() const { return problem == Problem::None; }
+    // What inFile holds; without it, no change.
+    const ChangesInFile& changesInFile() const
+    {
+        static const ChangesInFile none{};
+        return inFile ? *inFile : none;
+    }
 };
 
 inline Outcome failure(Problem problem, const std::string& path, int error = 0)

@@ -285,7 +285,7 @@ void Form1::SaveSavestate(const std::string& path)
     tovik::Outcome outcome = file.saveGame(values, game, m_loaded);
     if (outcome.problem == tovik::Problem::ChangedSinceLoaded) {
         QStringList labels;
-        for (const tovik::FieldRef& field : outcome.otherChanges)
+        for (const tovik::FieldRef& field : outcome.changesInFile().otherChanges)
             labels << labelOf(field);
         if (!askSaveOverOtherChanges(this, outcome, labels, values, game))
             return;

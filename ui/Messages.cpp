@@ -267,22 +267,23 @@ QString valueText(const tovik::FormValues& values, tovik::FieldRef field)
 QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
-    return describeOtherChanges(result, labels, window, result.fileGame);
+    return describeOtherChanges(result, labels, window, result.changesInFile().fileGame);
 }
 
 QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window, const tovik::WholeGame& windowGame)
 {
+    const tovik::ChangesInFile& inFile = result.changesInFile();
     QStringList changes;
-    for (std::size_t i = 0; i < result.otherChanges.size(); ++i) {
-        const tovik::FieldRef field = result.otherChanges[i];
+    for (std::size_t i = 0; i < inFile.otherChanges.size(); ++i) {
+        const tovik::FieldRef field = inFile.otherChanges[i];
         changes << QObject::tr("%1: %2 in the window, %3 in the file")
-                       .arg(labels.value(qsizetype(i)), valueText(window, field), valueText(result.fileValues, field));
+                       .arg(labels.value(qsizetype(i)), valueText(window, field), valueText(inFile.fileValues, field));
     }
-    for (const std::size_t row : result.otherGameChanges) {
+    for (const std::size_t row : inFile.otherGameChanges) {
         changes << QObject::tr("%1: %2 in the window, %3 in the file")
                        .arg(gameValueLabel(row), shownGameValue(row, windowGame[row]),
-                            shownGameValue(row, result.fileGame[row]));
+                            shownGameValue(row, inFile.fileGame[row]));
     }
     QString text = QObject::tr("%1 has been changed by another program since it was loaded (the emulator may have "
                                "saved over it).")
@@ -307,7 +308,7 @@ QString describeOtherChanges(const tovik::Outcome& result, const QStringList& la
 bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window)
 {
-    return askSaveOverOtherChanges(parent, result, labels, window, result.fileGame);
+    return askSaveOverOtherChanges(parent, result, labels, window, result.changesInFile().fileGame);
 }
 
 bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,

@@ -50,7 +50,7 @@ inline constexpr std::size_t kOtherChangesShown = 8;
 
 // Asks whether to save over a file that another program changed since it was
 // loaded (a ChangedSinceLoaded result), naming what it changed: `labels`
-// holds the label of each of result.otherChanges, and `window` what the
+// holds the label of each of result.inFile->otherChanges, and `window` what the
 // window shows. Cancel is the default and Escape gives it; true means save
 // anyway.
 QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
@@ -58,7 +58,7 @@ QString describeOtherChanges(const tovik::Outcome& result, const QStringList& la
 bool askSaveOverOtherChanges(QWidget* parent, const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window);
 // The same naming, after the main window's, the values of the whole game that
-// it changed (result.otherGameChanges), as the second window shows them in
+// it changed (result.inFile->otherGameChanges), as the second window shows them in
 // `windowGame`.
 QString describeOtherChanges(const tovik::Outcome& result, const QStringList& labels,
                              const tovik::FormValues& window, const tovik::WholeGame& windowGame);

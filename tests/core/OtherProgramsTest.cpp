@@ -85,9 +85,10 @@ TEST_F(OtherPrograms, EmulatorSavingOverTheFileIsNotUndoneWithoutAsking)
     const auto cape = FieldRef{FieldRef::Kind::Check, 19};
     ASSERT_EQ(kNumberFields[arrows.index].text, &FormValues::txtArrows);
     ASSERT_EQ(kCheckFields[cape.index].ticked, &FormValues::chkCape);
-    EXPECT_EQ(asked.otherChanges, (std::vector<FieldRef>{arrows, cape}));
-    EXPECT_EQ(asked.fileValues.txtArrows, "99");
-    EXPECT_TRUE(asked.fileValues.chkCape);
+    ASSERT_TRUE(asked.inFile);
+    EXPECT_EQ(asked.inFile->otherChanges, (std::vector<FieldRef>{arrows, cape}));
+    EXPECT_EQ(asked.inFile->fileValues.txtArrows, "99");
+    EXPECT_TRUE(asked.inFile->fileValues.chkCape);
 
     // Saving anyway writes what the user changed, the money, and keeps the
     // emulator's arrows and cape; the window then shows them.

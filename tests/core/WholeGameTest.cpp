@@ -488,10 +488,11 @@ TEST_F(WholeGameFiles, AnotherProgramsChangeIsNamedAndKeptBySaveAnyway)
     test::writeFile(path, emulators);
     const WholeGame edited = game;
     const Outcome asked = GameFile(path).saveGame(values, game, loaded);
-    EXPECT_EQ(asked.problem, Problem::ChangedSinceLoaded);
-    EXPECT_EQ(asked.otherGameChanges, (std::vector<std::size_t>{row("eastern_palace.keys"), row("eastern_palace.deaths")}));
-    EXPECT_TRUE(asked.otherChanges.empty());
-    EXPECT_EQ(asked.fileGame[row("eastern_palace.keys")].number, 1);
+    ASSERT_EQ(asked.problem, Problem::ChangedSinceLoaded);
+    ASSERT_TRUE(asked.inFile);
+    EXPECT_EQ(asked.inFile->otherGameChanges, (std::vector<std::size_t>{row("eastern_palace.keys"), row("eastern_palace.deaths")}));
+    EXPECT_TRUE(asked.inFile->otherChanges.empty());
+    EXPECT_EQ(asked.inFile->fileGame[row("eastern_palace.keys")].number, 1);
     EXPECT_EQ(game, edited);
     EXPECT_EQ(test::readFile(path), emulators);
 

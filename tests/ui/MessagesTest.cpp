@@ -261,18 +261,19 @@ void MessagesTest::otherChanges()
     tovik::Outcome result;
     result.problem = tovik::Problem::ChangedSinceLoaded;
     result.path = kPath;
+    result.inFile = std::make_shared<tovik::ChangesInFile>();
     tovik::FormValues window;
     QStringList labels;
     for (int i = 0; i < changed; ++i) {
         const bool bottle = i >= int(tovik::kNumberFields.size());
         const std::size_t index = bottle ? std::size_t(i) - tovik::kNumberFields.size() : std::size_t(i);
-        result.otherChanges.push_back({bottle ? tovik::FieldRef::Kind::Bottle : tovik::FieldRef::Kind::Number, index});
+        result.inFile->otherChanges.push_back({bottle ? tovik::FieldRef::Kind::Bottle : tovik::FieldRef::Kind::Number, index});
         if (bottle) {
             window.cboBottle[index] = i - 8;
-            result.fileValues.cboBottle[index] = i - 6;
+            result.inFile->fileValues.cboBottle[index] = i - 6;
         } else {
             window.*tovik::kNumberFields[index].text = std::to_string(i);
-            result.fileValues.*tovik::kNumberFields[index].text = std::to_string(i + 100);
+            result.inFile->fileValues.*tovik::kNumberFields[index].text = std::to_string(i + 100);
         }
         labels << QStringLiteral("Label %1").arg(i);
     }
@@ -285,13 +286,14 @@ void MessagesTest::otherChangeValues()
     tovik::Outcome result;
     result.problem = tovik::Problem::ChangedSinceLoaded;
     result.path = kPath;
-    result.otherChanges = {{tovik::FieldRef::Kind::Number, 0}, {tovik::FieldRef::Kind::Check, 0},
+    result.inFile = std::make_shared<tovik::ChangesInFile>();
+    result.inFile->otherChanges = {{tovik::FieldRef::Kind::Number, 0}, {tovik::FieldRef::Kind::Check, 0},
                            {tovik::FieldRef::Kind::Bottle, 3}};
     tovik::FormValues window;
     window.txtMoney = "";
     window.chkBow = true;
     window.cboBottle[3] = 5;
-    result.fileValues.txtMoney = "-7";
+    result.inFile->fileValues.txtMoney = "-7";
     QCOMPARE(describeOtherChanges(result, {QStringLiteral("Money"), QStringLiteral("silver bow"), QStringLiteral("Bottle 4")},
                                   window),
              otherChangesQuestion({QStringLiteral("Money: nothing in the window, -7 in the file"),
