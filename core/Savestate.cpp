@@ -141,9 +141,10 @@ Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
         return reader.failure();
     if (!found)
         return damaged(damage, file.path());
-    std::uint8_t dungeon = 0;
-    if (Outcome read = file.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), {&dungeon, 1}); !read.ok())
-        return read;
+    // Work memory's start is most often still in the reader's window.
+    const std::uint8_t dungeon = reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1)[0];
+    if (!reader.failure().ok())
+        return reader.failure();
     image.container = dungeon;
     image.fileOffset = *found + (kSaveBlockAddress - kWorkMemoryAddress);
     image.bytes.resize(kSaveBlockSize);
