@@ -94,11 +94,12 @@ void check(bool ok, const char* what)
 }
 
 // Which file it is (device and inode, which a save checks against the load).
-void readIdentity(int fd)
+off_t readIdentity(int fd)
 {
     struct stat status {};
     check(::fstat(fd, &status) == 0, "fstat failed");
     benchmark::DoNotOptimize(status);
+    return status.st_size;
 }
 
 // The field bytes and the game's in-use word after them.
@@ -347,12 +348,14 @@ void readAt(int fd, off_t at, std::uint8_t* bytes, std::size_t size)
 // kind needs them anyway, then each header beyond them in a read of its own.
 class HeaderReader {
 public:
-    explicit HeaderReader(int fd) : m_fd(fd)
+    HeaderReader(int fd, off_t size) : m_fd(fd), m_size(size)
     {
         const ssize_t read = ::pread(fd, m_head.data(), m_head.size(), 0);
         check(read >= 0, "read failed");
         m_headSize = static_cast<std::size_t>(read);
     }
+
+    off_t size() const { return m_size; }
 
     void read(off_t at, std::uint8_t* bytes, std::size_t size) const
     {
@@ -364,6 +367,7 @@ public:
 
 private:
     int m_fd;
+    off_t m_size;
     std::array<std::uint8_t, kHeadSize> m_head{};
     std::size_t m_headSize = 0;
 };
@@ -591,14 +595,23 @@ private:
 
 // bsnes v115: work memory follows the cartridge's save memory, whose size
 // the state does not record; the CPU's frequency 38 bytes before it tells
-// where it starts. A game with 8 KiB of save memory is found at the first try.
+// where it starts. A program that writes into the state must know that no
+// other size bsnes gives a cartridge (none, 1 KiB to 256 KiB) fits as well,
+// or it may write the game into the wrong bytes: each place that lies within
+// the state is looked at, and the game's own 8 KiB must be the only fit.
 off_t bsnesWorkMemory(const HeaderReader& file)
 {
-    const off_t workMemory = static_cast<off_t>(test::bsnesWorkMemory(8192));
-    std::array<std::uint8_t, 4> frequency{};
-    file.read(workMemory - 38, frequency.data(), frequency.size());
-    check(readLittleEndian32(frequency.data()) == test::kNtscFrequency, "no work memory");
-    return workMemory;
+    int fits = 0;
+    for (const std::size_t saveMemory : {8192, 0, 1024, 2048, 4096, 16384, 32768, 65536, 131072, 262144}) {
+        const off_t workMemory = static_cast<off_t>(test::bsnesWorkMemory(saveMemory));
+        if (workMemory + static_cast<off_t>(kWorkMemorySize) > file.size())
+            continue;
+        std::array<std::uint8_t, 4> frequency{};
+        file.read(workMemory - 38, frequency.data(), frequency.size());
+        fits += readLittleEndian32(frequency.data()) == test::kNtscFrequency;
+    }
+    check(fits == 1, "work memory not certain");
+    return static_cast<off_t>(test::bsnesWorkMemory(8192));
 }
 
 // An emulator's savestate: as it stands, found by its headers, or in a
@@ -723,8 +736,8 @@ void loadDecoded(const std::string& path, Codec& codec, test::Bytes& file, test:
 // field bytes through the in-use word, which are returned with where they lie.
 off_t readFieldsInPlace(int fd, const EmulatorState& format, FieldsThroughInUse& fields)
 {
-    readIdentity(fd);
-    const off_t at = format.workMemory(HeaderReader(fd)) + static_cast<off_t>(kFirstFieldAddress - kWorkMemoryAddress);
+    const off_t size = readIdentity(fd);
+    const off_t at = format.workMemory(HeaderReader(fd, size)) + static_cast<off_t>(kFirstFieldAddress - kWorkMemoryAddress);
     readAt(fd, at, fields.data(), fields.size());
     return at;
 }

@@ -20,25 +20,46 @@ StateBytes StateBytes::part(std::size_t at, std::size_t count) const
     return StateBytes(m_memory.subspan(at, count));
 }
 
+namespace {
+
+// Whether `window`, read from `first` on, holds [at, at + count).
+bool windowHolds(std::span<const std::uint8_t> window, std::uint64_t first, std::uint64_t at, std::size_t count)
+{
+    return at >= first && at - first <= window.size() && window.size() - (at - first) >= count;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> StateFileReader::read(std::uint64_t at, std::size_t count) const
 {
     std::vector<std::uint8_t> bytes(count);
     if (!m_failure.ok())
         return bytes;
-    const bool inWindow = at >= m_windowAt && at - m_windowAt <= m_window.size() && m_window.size() - (at - m_windowAt) >= count;
-    if (!inWindow && count <= kHeadSize) {
-        m_windowBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, m_file.size() - at)));
-        m_windowAt = at;
-        m_window = m_windowBytes;
-        if (m_failure = m_file.read(at, m_windowBytes); !m_failure.ok()) {
-            m_window = {};
+    std::span<const std::uint8_t> window;
+    std::uint64_t first = 0;
+    if (windowHolds(m_file.head(), 0, at, count)) {
+        window = m_file.head();
+    } else if (const auto found = std::find_if(m_windows.begin(), m_windows.end(),
+                                               [&](const Window& w) { return windowHolds(w.bytes, w.first, at, count); });
+               found != m_windows.end()) {
+        window = found->bytes;
+        first = found->first;
+    } else if (count <= kHeadSize) {
+        Window& next = m_windows[m_nextWindow];
+        m_nextWindow = (m_nextWindow + 1) % m_windows.size();
+        next.first = at;
+        next.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadSize, m_file.size() - at)));
+        if (m_failure = m_file.read(at, next.bytes); !m_failure.ok()) {
+            next.bytes.clear();
             return bytes;
         }
-    } else if (!inWindow) {
+        window = next.bytes;
+        first = at;
+    } else {
         m_failure = m_file.read(at, bytes);
         return bytes;
     }
-    std::copy_n(m_window.begin() + static_cast<std::ptrdiff_t>(at - m_windowAt), count, bytes.begin());
+    std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(at - first), count, bytes.begin());
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "LittleEndian.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,10 +83,11 @@ private:
 
 // Reads a state as it stands from its file for StateBytes, a window of
 // kHeadSize bytes at a time: headers lie close together, and a walk over them
-// costs a few reads instead of reading megabytes.
+// costs a few reads instead of reading megabytes. The file's head and the
+// last few windows are kept, for a walk that looks back.
 class StateFileReader {
 public:
-    explicit StateFileReader(const FileReader& file) : m_file(file), m_window(file.head()) {}
+    explicit StateFileReader(const FileReader& file) : m_file(file) {}
     StateFileReader(const StateFileReader&) = delete;
     StateFileReader& operator=(const StateFileReader&) = delete;
 
@@ -95,11 +97,14 @@ public:
     std::vector<std::uint8_t> read(std::uint64_t at, std::size_t count) const;
 
 private:
+    struct Window {
+        std::uint64_t first = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
     const FileReader& m_file;
-    // The bytes from m_windowAt on that were read last: at first, the head.
-    mutable std::span<const std::uint8_t> m_window;
-    mutable std::vector<std::uint8_t> m_windowBytes;
-    mutable std::uint64_t m_windowAt = 0;
+    mutable std::array<Window, 8> m_windows;
+    mutable std::size_t m_nextWindow = 0;
     mutable Outcome m_failure;
 };
 
