@@ -30,7 +30,7 @@ bool windowHolds(std::span<const std::uint8_t> window, std::uint64_t first, std:
 
 } // namespace
 
-std::vector<std::uint8_t> StateFileReader::read(std::uint64_t at, std::size_t count) const
+std::vector<std::uint8_t> StateFileReader::read(std::uint64_t at, std::size_t count, Refill refill) const
 {
     std::vector<std::uint8_t> bytes(count);
     if (!m_failure.ok())
@@ -44,7 +44,7 @@ std::vector<std::uint8_t> StateFileReader::read(std::uint64_t at, std::size_t co
                found != m_windows.end()) {
         window = found->bytes;
         first = found->first;
-    } else if (count <= kHeadSize) {
+    } else if (refill == Refill::Window && count <= kHeadSize) {
         Window& next = m_windows[m_nextWindow];
         m_nextWindow = (m_nextWindow + 1) % m_windows.size();
         next.first = at;
@@ -162,8 +162,9 @@ Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
         return reader.failure();
     if (!found)
         return damaged(damage, file.path());
-    // Work memory's start is most often still in the reader's window.
-    const std::uint8_t dungeon = reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1)[0];
+    // Work memory's start is most often in a window that the walk read.
+    const std::uint8_t dungeon =
+        reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1, StateFileReader::Refill::JustTheseBytes)[0];
     if (!reader.failure().ok())
         return reader.failure();
     image.container = dungeon;

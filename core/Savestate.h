@@ -94,7 +94,10 @@ public:
     StateBytes state() const { return StateBytes(*this, 0, static_cast<std::size_t>(m_file.size())); }
     // The first read that failed, or ok.
     const Outcome& failure() const { return m_failure; }
-    std::vector<std::uint8_t> read(std::uint64_t at, std::size_t count) const;
+    // What a read that no window holds reads: a new window, for a walk that
+    // goes on nearby, or the bytes asked for alone.
+    enum class Refill { Window, JustTheseBytes };
+    std::vector<std::uint8_t> read(std::uint64_t at, std::size_t count, Refill refill = Refill::Window) const;
 
 private:
     struct Window {
