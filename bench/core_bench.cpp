@@ -183,15 +183,34 @@ void BM_SaveFloor(benchmark::State& state)
 
 void BM_LoadBatterySave(benchmark::State& state) { loadRepeatedly(state, BatterySaveFile(), GameNumber{2}); }
 
-// The least a battery save's load can do: open, fstat, read it whole, close.
+using BatterySaveBytes = std::array<std::uint8_t, test::kBatterySaveSize>;
+
+// Which copy of each game holds it is known only from their checksums, as
+// the game knows it when the console is switched on: the words of every
+// copy summed.
+void checkEveryCopy(const BatterySaveBytes& bytes)
+{
+    for (int game = 0; game < 3; ++game) {
+        for (const std::size_t copy : {test::firstCopyStart(game), test::mirrorStart(game)}) {
+            std::uint16_t sum = 0;
+            for (std::size_t at = copy; at < copy + test::kCopySize; at += 2)
+                sum = static_cast<std::uint16_t>(sum + (bytes[at] | bytes[at + 1] << 8));
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
+// The least a battery save's load can do: open, fstat, read it whole, check
+// every copy, close.
 void BM_LoadBatterySaveFloor(benchmark::State& state)
 {
     const BatterySaveFile file;
-    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    BatterySaveBytes bytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        checkEveryCopy(bytes);
         ::close(fd);
         benchmark::DoNotOptimize(bytes);
     }
@@ -206,11 +225,12 @@ void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, Battery
 void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
 {
     const BatterySaveFile file;
-    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    BatterySaveBytes bytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        checkEveryCopy(bytes);
         bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
         bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
         for (std::size_t copy : {test::mirrorStart(1), test::firstCopyStart(1)}) {
@@ -315,11 +335,12 @@ void BM_SaveBatterySaveWithBackupFloor(benchmark::State& state)
 {
     const BatterySaveFile file;
     CopyFloor copy;
-    std::array<std::uint8_t, test::kBatterySaveSize> bytes{};
+    BatterySaveBytes bytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        checkEveryCopy(bytes);
         copy.keep(fd);
         bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
         bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
