@@ -218,35 +218,6 @@ void BM_LoadBatterySaveFloor(benchmark::State& state)
 
 void BM_SaveBatterySave(benchmark::State& state) { saveRepeatedly(state, BatterySaveFile(), GameNumber{2}); }
 
-// What a battery save's save must write after reading it whole: either copy
-// of the game, each synced before the other is touched, then a read back;
-// with `copiesSynced` 1, one write and one sync, as a save that did not keep
-// a whole copy at every moment could.
-void saveBatterySaveFloor(benchmark::State& state, int copiesSynced)
-{
-    const BatterySaveFile file;
-    BatterySaveBytes bytes{};
-    for (auto _ : state) {
-        const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
-        readIdentity(fd);
-        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
-        checkEveryCopy(bytes);
-        bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
-        bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
-        for (std::size_t copy : {test::mirrorStart(1), test::firstCopyStart(1)}) {
-            check(::pwrite(fd, bytes.data() + copy, 0x500, static_cast<off_t>(copy)) == 0x500, "write failed");
-            if (copiesSynced == 2 || copy == test::firstCopyStart(1))
-                check(::fsync(fd) == 0, "sync failed");
-        }
-        if (copiesSynced == 2)
-            check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
-        ::close(fd);
-    }
-}
-
-void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
-void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
-
 // Saves that each keep a copy: a new load before each (not timed), so that
 // every save is the first after its load. The store holds 20 copies of the
 // file after the first 20 saves, and prunes one at each save after.
@@ -330,27 +301,42 @@ void BM_SaveBatterySaveWithBackup(benchmark::State& state)
     saveWithBackupRepeatedly(state, BatterySaveFile(), GameNumber{2});
 }
 
-// BM_SaveBatterySaveFloor with the copy's floor before the writes.
-void BM_SaveBatterySaveWithBackupFloor(benchmark::State& state)
+// What a battery save's save must write after reading it whole and checking
+// it: either copy of the game, each synced before the other is touched, then
+// a read back; with `copiesSynced` 1, one write and one sync, as a save that
+// did not keep a whole copy at every moment could. With `copy`, the copy's
+// floor before the writes.
+void saveBatterySaveFloor(benchmark::State& state, int copiesSynced, CopyFloor* copy = nullptr)
 {
     const BatterySaveFile file;
-    CopyFloor copy;
     BatterySaveBytes bytes{};
     for (auto _ : state) {
         const int fd = ::open(file.path().c_str(), O_RDWR | O_CLOEXEC);
         readIdentity(fd);
         check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
         checkEveryCopy(bytes);
-        copy.keep(fd);
+        if (copy)
+            copy->keep(fd);
         bytes[test::firstCopyStart(1) + test::kCopyFieldOffset] ^= 1;
         bytes[test::mirrorStart(1) + test::kCopyFieldOffset] ^= 1;
         for (std::size_t at : {test::mirrorStart(1), test::firstCopyStart(1)}) {
             check(::pwrite(fd, bytes.data() + at, 0x500, static_cast<off_t>(at)) == 0x500, "write failed");
-            check(::fsync(fd) == 0, "sync failed");
+            if (copiesSynced == 2 || at == test::firstCopyStart(1))
+                check(::fsync(fd) == 0, "sync failed");
         }
-        check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
+        if (copiesSynced == 2)
+            check(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()), "read failed");
         ::close(fd);
     }
+}
+
+void BM_SaveBatterySaveFloor(benchmark::State& state) { saveBatterySaveFloor(state, 2); }
+void BM_SaveBatterySaveOneSync(benchmark::State& state) { saveBatterySaveFloor(state, 1); }
+
+void BM_SaveBatterySaveWithBackupFloor(benchmark::State& state)
+{
+    CopyFloor copy;
+    saveBatterySaveFloor(state, 2, &copy);
 }
 
 
