@@ -34,11 +34,11 @@ $(BUILD_DIR)/CMakeCache.txt:
 # The display is checked before anything is installed or built, so that a
 # machine without one hears so at once; then only the editor is built.
 run:
-	@scripts/run-editor --check-display $(BUILD_DIR)/ui/tovik
+	@scripts/run-editor --check-display $(BUILD_DIR)/programs/tovik
 	@scripts/install-deps run
 	@$(MAKE) $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tovik
-	@scripts/run-editor $(BUILD_DIR)/ui/tovik
+	@scripts/run-editor $(BUILD_DIR)/programs/tovik
 
 test: test-main test-asan test-fuzz
 
@@ -64,7 +64,7 @@ bench: build
 	$(BUILD_DIR)/bench/core_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	    --benchmark_display_aggregates_only=true
 	$(BUILD_DIR)/bench/race_truncation 2000
-	$(BUILD_DIR)/bench/command_start $(BUILD_DIR)/ui/tovik
+	$(BUILD_DIR)/bench/command_start $(BUILD_DIR)/programs/tovik
 	scripts/bench-window $(BUILD_DIR)
 
 clean:

@@ -31,15 +31,15 @@
 // file in Tovik's data folder) is held against the same floor plus the
 // copy's own: read the file whole, write it into a new file, sync it, rename
 // it into place, sync the folder.
-#include "Backups.h"
-#include "GameFile.h"
-#include "BsnesState.h"
 #include "BsnesStates.h"
 #include "EmulatorStates.h"
+#include "filesystem/Backups.h"
+#include "GameFile.h"
 #include "GameFiles.h"
+#include "kinds/BsnesState.h"
+#include "kinds/ZsnesSavestate.h"
 #include "MednafenStates.h"
 #include "MesenStates.h"
-#include "ZsnesSavestate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -1,12 +1,13 @@
 #include "Commands.h"
 
-#include "Backups.h"
-#include "FieldTable.h"
+#include "filesystem/Backups.h"
+#include "game/FieldTable.h"
+#include "game/Numbers.h"
 #include "GameFile.h"
-#include "Numbers.h"
 #include "Suggestion.h"
 #include "ValueNames.h"
-#include "Wording.h"
+#include "wording/Help.h"
+#include "wording/Wording.h"
 
 #include <sys/stat.h>
 
@@ -18,6 +19,8 @@
 #include <iterator>
 
 namespace tovik::cli {
+
+using namespace wording;
 
 namespace {
 
@@ -309,32 +312,6 @@ Result refusedSave(const Request& request, const Outcome& save, const std::vecto
     return result;
 }
 
-// `items` joined by `separator` in lines of a help text, each indented by
-// four spaces and no longer than 79 columns.
-std::string wrapped(const std::vector<std::string_view>& items, std::string_view separator = " ")
-{
-    constexpr std::size_t kWidth = 79;
-    const std::string indent = "    ";
-    std::string text, line = indent;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        std::string item(items[i]);
-        if (i + 1 < items.size())
-            item += separator;
-        const std::size_t shown = item.find_last_not_of(' ') + 1; // a separator's space may end the line
-        if (line.size() > indent.size() && line.size() + shown > kWidth) {
-            while (line.ends_with(' '))
-                line.pop_back();
-            text += line + "\n";
-            line = indent;
-        }
-        line += item;
-    }
-    while (line.ends_with(' '))
-        line.pop_back();
-    return text + line + "\n";
-}
-
-
 bool isDungeon(std::string_view part)
 {
     return std::any_of(kDungeons.begin(), kDungeons.end(), [&](const Dungeon& dungeon) { return dungeon.name == part; });
@@ -396,52 +373,6 @@ std::string wholeGameAsJson(const WholeGame& game)
     if (inDungeons)
         json += "}";
     return json;
-}
-
-// The whole game's names in the help, by the window's groups, each with
-// what it takes; the dungeons' five names once for all of them.
-std::string wholeGameHelp()
-{
-    static constexpr std::array<std::pair<ValueGroup, std::string_view>, 4> kGroups{{
-        {ValueGroup::LifeAndMagic, "  life and magic:\n"},
-        {ValueGroup::Dungeons, "  dungeons, DUNGEON.NAME (the Sewers' keys are hyrule_castle.keys):\n"},
-        {ValueGroup::Progress, "  progress:\n"},
-        {ValueGroup::NameAndCounters, "  name and counters:\n"},
-    }};
-    std::string help = "The whole game's values:\n";
-    for (const auto& [group, heading] : kGroups) {
-        // Names that take alike share their words: "map, compass (on or off)".
-        std::vector<std::pair<std::string, std::string>> items; // names, what they take
-        for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
-            const GameValueRow& row = kGameValueRows[i];
-            if (row.group != group || (row.dungeon >= 0 && row.part != "hyrule_castle" && group == ValueGroup::Dungeons))
-                continue;
-            const std::string name = group == ValueGroup::Dungeons ? std::string(row.key) : gameValueName(i);
-            const std::string takes = describeRange(row);
-            if (!items.empty() && items.back().second == takes)
-                items.back().first += ", " + name;
-            else
-                items.emplace_back(name, takes);
-        }
-        std::string text;
-        for (const auto& [names, takes] : items)
-            text += (text.empty() ? "" : "; ") + names + " (" + takes + ")";
-        // Word by word: a choice's list may be longer than a line.
-        std::vector<std::string_view> words;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = std::min(text.find(' ', at), text.size());
-            words.push_back(std::string_view(text).substr(at, end - at));
-            at = end + 1;
-        }
-        help += std::string(heading) + wrapped(words);
-        if (group == ValueGroup::Dungeons) {
-            std::vector<std::string_view> dungeons;
-            for (const Dungeon& dungeon : kDungeons)
-                dungeons.push_back(dungeon.name);
-            help += "  DUNGEON:\n" + wrapped(dungeons, ", ");
-        }
-    }
-    return help + "  life is also at most heart_containers.\n";
 }
 
 // restore's N: a whole number from 1, as the list numbers the copies.
@@ -712,11 +643,11 @@ int runFromMain(int argc, const char* const argv[])
 std::string valuesAsJson(const FormValues& values, const WholeGame* game)
 {
     std::string json = "{";
-    for (const NumberName& number : kNumberNames)
-        json += jsonString(number.name) + ": " + values.*number.text + ", ";
+    for (const NumberField& field : kNumberFields)
+        json += jsonString(field.name) + ": " + values.*field.text + ", ";
     json += jsonString(kItemsKey) + ": {";
-    for (std::size_t i = 0; i < kBoxNames.size(); ++i)
-        json += (i ? ", " : "") + jsonString(kBoxNames[i].name) + ": " + jsonBool(values.*kBoxNames[i].ticked);
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i)
+        json += (i ? ", " : "") + jsonString(kCheckFields[i].name) + ": " + jsonBool(values.*kCheckFields[i].ticked);
     json += "}, " + jsonString(kBottlesKey) + ": [";
     for (std::size_t i = 0; i < values.cboBottle.size(); ++i) {
         const BottleChoice choice = values.cboBottle[i];
@@ -734,10 +665,10 @@ std::string valuesAsText(const FormValues& values, const WholeGame* game)
     const auto line = [&text](std::string_view name, std::string_view value) {
         text += std::string(name) + ": " + std::string(value) + "\n";
     };
-    for (const NumberName& number : kNumberNames)
-        line(number.name, values.*number.text);
-    for (const BoxName& box : kBoxNames)
-        line(box.name, values.*box.ticked ? "on" : "off");
+    for (const NumberField& field : kNumberFields)
+        line(field.name, values.*field.text);
+    for (const CheckField& field : kCheckFields)
+        line(field.name, values.*field.ticked ? "on" : "off");
     for (std::size_t i = 0; i < values.cboBottle.size(); ++i) {
         const BottleChoice choice = values.cboBottle[i];
         line(kBottleNames[i], choice ? kBottleEntries[static_cast<std::size_t>(*choice)] : kNoBottle);
@@ -745,50 +676,6 @@ std::string valuesAsText(const FormValues& values, const WholeGame* game)
     for (std::size_t i = 0; game && i < kGameValueRows.size(); ++i)
         line(gameValueName(i), gameValueText(kGameValueRows[i], (*game)[i]));
     return text;
-}
-
-std::string commandsHelp()
-{
-    std::vector<std::string_view> numbers, boxes;
-    for (const NumberName& number : kNumberNames)
-        numbers.push_back(number.name);
-    for (const BoxName& box : kBoxNames)
-        boxes.push_back(box.name);
-    std::vector<std::string_view> entries(kBottleEntries.begin(), kBottleEntries.end());
-    return "Commands, which need no display:\n"
-           "  tovik show FILE [--game N|all] [--text] [--yes]\n"
-           "      Prints the values of the game in FILE as one JSON object on one line,\n"
-           "      or with --text as one \"name: value\" line each.\n"
-           "  tovik set FILE NAME=VALUE... [--game N|all] [--yes] [--no-backup]\n"
-           "      Changes the named values and saves FILE, as the window's Save would;\n"
-           "      every other value stays as the file holds it. The last of a name wins.\n"
-           "  tovik restore FILE [--list | --backup N]\n"
-           "      Lists the copies of FILE that set and the window kept before saving it,\n"
-           "      newest first and numbered from 1 (also with no option); --backup N puts\n"
-           "      the Nth back, after keeping a copy of FILE as it is now. The copies are\n"
-           "      in $XDG_DATA_HOME/tovik/backups (~/.local/share/tovik/backups): the 20\n"
-           "      newest of each file, and no more than 200 MiB in all.\n"
-           "  --game N  the game in file N (1 to 3) of a battery save, which it needs\n"
-           "            when it holds several games; --game all takes every game in\n"
-           "            turn, and show then prints each with its \"game\" number\n"
-           "  --state NAME\n"
-           "            a state of a bsnes archive (.bsz), by the name it is listed\n"
-           "            by (\"Slot 1\"); --game N picks the Nth\n"
-           "  --yes     loads a savestate that does not look like a game in play\n"
-           "  --no-backup  set saves without first keeping a copy of FILE as it was\n"
-           "Names, in either case, in the order that show prints them:\n"
-           "  numbers, each value one whole number in a form the window reads (12, -3,\n"
-           "  2.5, 1e2, &H1F, &O17) and within the field's range; bombs above 0 tick bomb:\n"
-        + wrapped(numbers)
-        + "  boxes, on or off (also true or false, 1 or 0):\n"
-        + wrapped(boxes)
-        + "  bottles, an entry of the list (in either case), or none to leave it as it is:\n"
-        + wrapped({kBottleNames.begin(), kBottleNames.end()})
-        + "  the list:\n"
-        + wrapped(entries, ", ")
-        + wholeGameHelp()
-        + "Exit status: 0 done, 1 refused (and nothing written), 2 wrong use.\n"
-          "A file named show, set or restore opens in the window with: tovik -- show\n";
 }
 
 } // namespace tovik::cli

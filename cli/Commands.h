@@ -5,11 +5,11 @@
 // display and start without Qt's application object.
 #pragma once
 
-#include "FileIo.h"
-#include "FileKind.h"
-#include "Fields.h"
-#include "FormValues.h"
-#include "GameValues.h"
+#include "filesystem/FileIo.h"
+#include "game/Fields.h"
+#include "game/FormValues.h"
+#include "game/GameValues.h"
+#include "kinds/FileKind.h"
 
 #include <optional>
 #include <string>
@@ -86,8 +86,5 @@ int runFromMain(int argc, const char* const argv[]);
 // names before the dot (the dungeons' within "dungeons").
 std::string valuesAsJson(const FormValues& values, const WholeGame* game = nullptr);
 std::string valuesAsText(const FormValues& values, const WholeGame* game = nullptr);
-
-// The commands' part of `tovik --help`.
-std::string commandsHelp();
 
 } // namespace tovik::cli

@@ -4,12 +4,12 @@ namespace tovik::cli {
 
 std::optional<FieldRef> fieldNamed(std::string_view name)
 {
-    for (std::size_t i = 0; i < kNumberNames.size(); ++i) {
-        if (sameWord(name, kNumberNames[i].name))
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        if (sameWord(name, kNumberFields[i].name))
             return FieldRef{FieldRef::Kind::Number, i};
     }
-    for (std::size_t i = 0; i < kBoxNames.size(); ++i) {
-        if (sameWord(name, kBoxNames[i].name))
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        if (sameWord(name, kCheckFields[i].name))
             return FieldRef{FieldRef::Kind::Check, i};
     }
     for (std::size_t i = 0; i < kBottleNames.size(); ++i) {
@@ -23,9 +23,9 @@ std::string_view nameOf(FieldRef field)
 {
     switch (field.kind) {
     case FieldRef::Kind::Number:
-        return kNumberNames[field.index].name;
+        return kNumberFields[field.index].name;
     case FieldRef::Kind::Check:
-        return kBoxNames[field.index].name;
+        return kCheckFields[field.index].name;
     case FieldRef::Kind::Bottle:
         return kBottleNames[field.index];
     }
@@ -35,10 +35,10 @@ std::string_view nameOf(FieldRef field)
 std::vector<std::string_view> everyName()
 {
     std::vector<std::string_view> names;
-    for (const NumberName& number : kNumberNames)
-        names.push_back(number.name);
-    for (const BoxName& box : kBoxNames)
-        names.push_back(box.name);
+    for (const NumberField& field : kNumberFields)
+        names.push_back(field.name);
+    for (const CheckField& field : kCheckFields)
+        names.push_back(field.name);
     names.insert(names.end(), kBottleNames.begin(), kBottleNames.end());
     return names;
 }

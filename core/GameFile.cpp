@@ -1,10 +1,10 @@
 #include "GameFile.h"
 
-#include "FileDescriptor.h"
-#include "Savestate.h"
-#include "PatchInPlace.h"
-#include "ReplaceWhole.h"
-#include "WriteLease.h"
+#include "filesystem/FileDescriptor.h"
+#include "filesystem/PatchInPlace.h"
+#include "filesystem/ReplaceWhole.h"
+#include "filesystem/WriteLease.h"
+#include "kinds/Savestate.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,12 +11,12 @@
 // window words them.
 #pragma once
 
-#include "Backups.h"
-#include "FileIo.h"
-#include "FileKind.h"
-#include "FormValues.h"
-#include "GameValues.h"
-#include "Outcome.h"
+#include "filesystem/Backups.h"
+#include "filesystem/FileIo.h"
+#include "filesystem/Outcome.h"
+#include "game/FormValues.h"
+#include "game/GameValues.h"
+#include "kinds/FileKind.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Reading numbers from arbitrary text, and holding them in range.
-#include "Numbers.h"
+#include "game/Numbers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "BottleList.h"
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 
 BottleList::BottleList(QWidget* parent)
     : QComboBox(parent)

@@ -7,7 +7,7 @@
 // its current index while the user types.
 #pragma once
 
-#include "FormValues.h"
+#include "game/FormValues.h"
 
 #include <QComboBox>
 

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
-#include "Commands.h"
-#include "Wording.h"
+#include "wording/Help.h"
+#include "wording/Wording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,9 +61,9 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
     for (const QByteArray& argument : arguments)
         decoded.append(QString::fromLocal8Bit(argument));
     if (!parser.parse(decoded)) // the error names the option as given
-        return usageError(QString::fromStdString(tovik::cli::printable(parser.errorText().toStdString())));
+        return usageError(QString::fromStdString(tovik::wording::printable(parser.errorText().toStdString())));
     if (parser.isSet(help))
-        return {{}, 0, parser.helpText() + QLatin1Char('\n') + QString::fromStdString(tovik::cli::commandsHelp())};
+        return {{}, 0, parser.helpText() + QLatin1Char('\n') + QString::fromStdString(tovik::wording::commandsHelp())};
     if (parser.isSet(version))
         return {{}, 0,
                 QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()

@@ -1,9 +1,9 @@
 #include "Form1.h"
 
 #include "About.h"
-#include "Backups.h"
 #include "BottleList.h"
-#include "Fields.h"
+#include "filesystem/Backups.h"
+#include "game/Fields.h"
 #include "GameFile.h"
 #include "Messages.h"
 #include "RecentFiles.h"

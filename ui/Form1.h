@@ -5,10 +5,10 @@
 #pragma once
 
 #include "CommonDialog.h"
-#include "FieldTable.h"
-#include "FormValues.h"
-#include "Messages.h"
+#include "game/FieldTable.h"
+#include "game/FormValues.h"
 #include "GameFile.h"
+#include "Messages.h"
 #include "ui_Form1.h"
 
 #include <QMainWindow>

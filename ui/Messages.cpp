@@ -1,8 +1,8 @@
 #include "Messages.h"
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFile.h"
-#include "Wording.h"
+#include "wording/Wording.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,7 +24,7 @@ namespace {
 
 // Text from outside, a name or what the user typed, as the command line shows
 // it: a control character escaped, never a line break or a terminal's command.
-QString printable(const QString& text) { return QString::fromStdString(tovik::cli::printable(text.toStdString())); }
+QString printable(const QString& text) { return QString::fromStdString(tovik::wording::printable(text.toStdString())); }
 
 QString quoted(const QString& path) { return QStringLiteral("\"%1\"").arg(printable(QDir::toNativeSeparators(path))); }
 
@@ -80,7 +80,7 @@ QString refusedGameValue(const tovik::Outcome& result, const ShownField& field, 
     const tovik::GameRefusal& refusal = *result.gameRefusal;
     const tovik::GameValueRow& row = tovik::kGameValueRows[refusal.row];
     const QString file = quoted(result.path);
-    const QString range = fromStd(tovik::cli::describeRange(row));
+    const QString range = fromStd(tovik::wording::describeRange(row));
     switch (refusal.reason) {
     case Reason::LifeAboveContainers: {
         const std::size_t containers = tovik::gameValueRowNamed({}, "heart_containers");

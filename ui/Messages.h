@@ -3,7 +3,7 @@
 // questions have a single OK button.
 #pragma once
 
-#include "GameValues.h"
+#include "game/GameValues.h"
 
 #include <QMessageBox>
 #include <QString>

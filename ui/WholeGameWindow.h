@@ -6,7 +6,7 @@
 // Built only when first opened.
 #pragma once
 
-#include "GameValues.h"
+#include "game/GameValues.h"
 
 #include <QDialog>
 

@@ -3,14 +3,14 @@
 // status, their output and every file's bytes after; show then set of every
 // value that show printed, against the window's unedited save; and the
 // window's own refusals for the window's tests' inputs.
-#include "Backups.h"
 #include "BsnesStates.h"
 #include "Commands.h"
 #include "EmulatorStates.h"
-#include "Fields.h"
-#include "GameStates.h"
+#include "filesystem/Backups.h"
+#include "game/Fields.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "GameStates.h"
 #include "MednafenStates.h"
 #include "MesenStates.h"
 #include "ValueNames.h"

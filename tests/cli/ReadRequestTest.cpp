@@ -2,6 +2,7 @@
 // wrong uses that end it with status 2 and one line.
 #include "Commands.h"
 #include "ValueNames.h"
+#include "wording/Help.h"
 
 #include "RowName.h"
 
@@ -197,7 +198,7 @@ TEST(ReadRequest, HelpEndsAtOnceWithTheCommandsHelp)
     for (const Arguments& arguments : {Arguments{"show", "--help"}, Arguments{"set", "link.zst", "-h", "bogus"}}) {
         const auto read = tovik::cli::readRequest(arguments);
         ASSERT_TRUE(std::holds_alternative<Result>(read));
-        EXPECT_EQ(std::get<Result>(read), (Result{0, tovik::cli::commandsHelp(), ""}));
+        EXPECT_EQ(std::get<Result>(read), (Result{0, tovik::wording::commandsHelp(), ""}));
     }
 }
 

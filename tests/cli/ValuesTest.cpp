@@ -1,7 +1,8 @@
 // What `show` prints of a game's values, and the names it prints them by.
 #include "Commands.h"
-#include "GameValues.h"
+#include "game/GameValues.h"
 #include "ValueNames.h"
+#include "wording/Help.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST(Names, AreListedInTheOrderShowPrintsThem)
 
 TEST(Help, NamesBothCommandsEveryNameAndFitsEightyColumns)
 {
-    const std::string help = tovik::cli::commandsHelp();
+    const std::string help = tovik::wording::commandsHelp();
     for (const char* text : {"tovik show FILE [--game N|all] [--text] [--yes]",
                              "tovik set FILE NAME=VALUE... [--game N|all] [--yes]", "--game all", "&H1F",
                              "tovik -- show", "Good Bee", "none"})
@@ -118,7 +119,7 @@ TEST(Help, NamesBothCommandsEveryNameAndFitsEightyColumns)
 
 TEST(Help, ListsEveryNameOfTheWholeGameWithWhatItTakes)
 {
-    const std::string help = tovik::cli::commandsHelp();
+    const std::string help = tovik::wording::commandsHelp();
     for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
         const tovik::GameValueRow& row = tovik::kGameValueRows[i];
         // A dungeon's names are its name in the list of dungeons and the part after the dot.

@@ -2,9 +2,9 @@
 // made and synced before anything is written, a save refused when its copy
 // cannot be made, listed newest first, pruned, and put back by a restore
 // that keeps a copy of what it replaces.
-#include "Backups.h"
 #include "EmulatorStates.h"
 #include "FakeFileIo.h"
+#include "filesystem/Backups.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 

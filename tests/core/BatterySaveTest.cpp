@@ -1,10 +1,10 @@
 // Battery saves (.srm): telling them from other files, choosing a game,
 // reading the copy the game would use, and saving so that the game accepts
 // both copies of the game. The files are laid out by the tests' own helpers.
-#include "BatterySave.h"
 #include "FakeFileIo.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "kinds/BatterySave.h"
 
 #include <gtest/gtest.h>
 

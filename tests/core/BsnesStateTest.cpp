@@ -2,13 +2,13 @@
 // rules): the core's state in RetroArch, beside bsnes-mercury's; standalone
 // bsnes's .bst files; and its .bsz archives, whose states are the file's
 // games.
-#include "BsnesArchive.h"
-#include "BsnesState.h"
 #include "BsnesStates.h"
 #include "EmulatorStates.h"
-#include "FileKind.h"
 #include "GameFile.h"
 #include "GameFiles.h"
+#include "kinds/BsnesArchive.h"
+#include "kinds/BsnesState.h"
+#include "kinds/FileKind.h"
 #include "SavestateChecks.h"
 
 #include <gtest/gtest.h>

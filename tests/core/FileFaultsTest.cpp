@@ -3,7 +3,7 @@
 #include "FakeFileIo.h"
 #include "GameFile.h"
 #include "GameFiles.h"
-#include "ZsnesSavestate.h"
+#include "kinds/ZsnesSavestate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading a field's text as a number, rounding it and holding it in range.
-#include "Numbers.h"
+#include "game/Numbers.h"
 
 #include <gtest/gtest.h>
 

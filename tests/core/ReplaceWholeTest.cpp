@@ -3,9 +3,9 @@
 // stay; a link is followed; no failure leaves the new file behind or touches
 // the old one.
 #include "FakeFileIo.h"
+#include "filesystem/FileDescriptor.h"
+#include "filesystem/ReplaceWhole.h"
 #include "GameFiles.h"
-#include "ReplaceWhole.h"
-#include "FileDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and bsnes-mercury's rules): in RZIP with zlib or zstd, or as they stand;
 // in blocks or the core's state alone; Snes9x's core or bsnes-mercury's.
 #include "EmulatorStates.h"
-#include "FileKind.h"
 #include "GameFile.h"
 #include "GameFiles.h"
-#include "RetroArchState.h"
+#include "kinds/FileKind.h"
+#include "kinds/RetroArchState.h"
 #include "SavestateChecks.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Saving values back into a savestate: which bytes change, and how.
-#include "Fields.h"
+#include "game/Fields.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 

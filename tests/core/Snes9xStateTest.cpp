@@ -1,9 +1,9 @@
 // Snes9x savestates (laid out by the tests' own support from Snes9x's rules):
 // found, loaded and saved as they stand and through gzip; damaged ones refused.
-#include "FileKind.h"
-#include "GameFile.h"
 #include "EmulatorStates.h"
+#include "GameFile.h"
 #include "GameFiles.h"
+#include "kinds/FileKind.h"
 #include "SavestateChecks.h"
 
 #include <gtest/gtest.h>

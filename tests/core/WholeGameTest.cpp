@@ -3,10 +3,10 @@
 // real files of every kind. Addresses are written out here by hand from the
 // game's memory map, not taken from the editor's table.
 #include "EmulatorStates.h"
+#include "game/GameValues.h"
 #include "GameFile.h"
 #include "GameFiles.h"
 #include "GameStates.h"
-#include "GameValues.h"
 #include "MednafenStates.h"
 #include "MesenStates.h"
 

@@ -3,7 +3,7 @@
 // by Tovik or by the tests' own encoder, and how the images are compared.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

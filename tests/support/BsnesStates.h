@@ -4,7 +4,7 @@
 // .bsz archives of them, stored ZIPs.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

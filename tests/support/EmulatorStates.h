@@ -2,7 +2,7 @@
 // through zlib's own gzip functions, for the tests and the fuzzers.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

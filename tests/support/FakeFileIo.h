@@ -3,7 +3,7 @@
 // program can act after any call.
 #pragma once
 
-#include "FileIo.h"
+#include "filesystem/FileIo.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // wrong row in the editor's tables shows.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFile.h"
 
 #include <array>

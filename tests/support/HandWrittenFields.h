@@ -4,7 +4,7 @@
 // editor's table is wrong.
 #pragma once
 
-#include "FormValues.h"
+#include "game/FormValues.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // and the fuzzers; gzip through EmulatorStates.h.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // uncompress, for the tests and the fuzzers.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // an edit of a savestate shows in the battery save the emulator writes.
 #pragma once
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 #include "GameFiles.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include "Messages.h"
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
-#include "Wording.h"
+#include "wording/Wording.h"
 
 #include <QFile>
 #include <QTest>
@@ -117,13 +117,13 @@ void CommandWordingTest::sameReasonAndConsequence()
 
     const QStringList window = paragraphs(describeFailure(command, outcome, shown));
     QCOMPARE(window.size(), 3);
-    const tovik::cli::Step step = command == FileCommand::Load ? tovik::cli::Step::Load
-                                : command == FileCommand::Save ? tovik::cli::Step::Save
-                                                               : tovik::cli::Step::Restore;
-    QCOMPARE(fromStd(tovik::cli::describeProblem(step, outcome, shown.label.toStdString(), shown.text.toStdString())),
+    const tovik::wording::Step step = command == FileCommand::Load ? tovik::wording::Step::Load
+                                : command == FileCommand::Save ? tovik::wording::Step::Save
+                                                               : tovik::wording::Step::Restore;
+    QCOMPARE(fromStd(tovik::wording::describeProblem(step, outcome, shown.label.toStdString(), shown.text.toStdString())),
              window[1]);
     // The window adds what it still shows.
-    const QString consequence = fromStd(tovik::cli::describeConsequence(step, outcome));
+    const QString consequence = fromStd(tovik::wording::describeConsequence(step, outcome));
     QVERIFY2(window[2] == consequence || window[2].startsWith(consequence.chopped(1) + QLatin1Char(';')),
              qPrintable(window[2] + QStringLiteral(" / ") + consequence));
 }
@@ -136,10 +136,10 @@ void CommandWordingTest::sameGames()
         games.push_back({tovik::GameNumber{number}, money, std::uint8_t(maxLife)});
     QStringList listed;
     for (const tovik::GameSummary& game : games) {
-        QCOMPARE(fromStd(tovik::cli::describeGame(game)), describeGame(game));
+        QCOMPARE(fromStd(tovik::wording::describeGame(game)), describeGame(game));
         listed << describeGame(game);
     }
-    QCOMPARE(fromStd(tovik::cli::describeSeveralGames("zelda.srm", games)),
+    QCOMPARE(fromStd(tovik::wording::describeSeveralGames("zelda.srm", games)),
              QStringLiteral("\"zelda.srm\" holds 7 saved games; pick one with --game N: %1.")
                  .arg(listed.join(QStringLiteral("; "))));
 }
@@ -154,7 +154,7 @@ void CommandWordingTest::sameQuestionBeforeLoadingWhatIsNotInPlay()
         const QStringList question = paragraphs(answerer.messages().first().text);
         QCOMPARE(question.size(), 2);
         QCOMPARE(question[1], QStringLiteral("Load it anyway?"));
-        QCOMPARE(fromStd(tovik::cli::describeNotInPlay(path.toStdString())),
+        QCOMPARE(fromStd(tovik::wording::describeNotInPlay(path.toStdString())),
                  question[0] + QStringLiteral(" Give --yes to load it anyway."));
     }
 }

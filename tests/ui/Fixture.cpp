@@ -1,6 +1,6 @@
 #include "Fixture.h"
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // would; and the word for a file without any. Every test keeps its
 // backups in a temporary folder of its own, in UTC and British English, so
 // that the dates it reads are known.
-#include "Backups.h"
+#include "filesystem/Backups.h"
 #include "Fixture.h"
 #include "Form1.h"
 #include "Messages.h"

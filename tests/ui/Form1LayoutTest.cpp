@@ -2,8 +2,8 @@
 // the window's frame, font, menus, tab order and accessible names.
 #include "Application.h"
 #include "BottleList.h"
-#include "FieldTable.h"
 #include "Form1.h"
+#include "game/FieldTable.h"
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
 #include "TextField.h"

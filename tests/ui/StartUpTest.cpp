@@ -3,9 +3,9 @@
 // window's icon.
 #include "Application.h"
 #include "CommandLine.h"
-#include "FieldTable.h"
 #include "Fixture.h"
 #include "Form1.h"
+#include "game/FieldTable.h"
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
 

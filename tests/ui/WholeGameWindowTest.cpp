@@ -6,8 +6,8 @@
 // own states, made in a temporary folder.
 #include "Fixture.h"
 #include "Form1.h"
+#include "game/GameTable.h"
 #include "GameStates.h"
-#include "GameTable.h"
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
 #include "WholeGameWindow.h"

@@ -21,7 +21,7 @@ fail() {
 [ "$status" -ne 0 ] || fail "make run succeeded"
 [ ! -e "$work/build" ] || fail "make run configured or built in $work/build"
 [ ! -s "$work/out" ] || fail "make run printed: $(cat "$work/out")"
-expected="scripts/run-editor: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set); start it on a virtual display with: xvfb-run -a $work/build/ui/tovik"
+expected="scripts/run-editor: no display to show the editor on (neither DISPLAY nor WAYLAND_DISPLAY is set); start it on a virtual display with: xvfb-run -a $work/build/programs/tovik"
 [ "$(head -n 1 "$work/err")" = "$expected" ] || fail "make run said: $(cat "$work/err")"
 # After that one line, only make's own note that the recipe failed.
 [ "$(sed -n '2,$p' "$work/err" | grep -cv '^make: \*\*\* ')" -eq 0 ] || fail "make run said more: $(cat "$work/err")"

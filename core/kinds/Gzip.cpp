@@ -1,6 +1,6 @@
 #include "Gzip.h"
 
-#include "LittleEndian.h"
+#include "game/LittleEndian.h"
 
 #include <zlib.h>
 

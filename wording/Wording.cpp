@@ -1,13 +1,13 @@
 #include "Wording.h"
 
-#include "FieldTable.h"
+#include "game/FieldTable.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-namespace tovik::cli {
+namespace tovik::wording {
 
 namespace {
 
@@ -349,4 +349,4 @@ std::string describeNoSuchGame(std::string_view path, GameNumber number, const s
         + describeGames(games) + ".";
 }
 
-} // namespace tovik::cli
+} // namespace tovik::wording

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "FileKind.h"
-#include "LittleEndian.h"
+#include "game/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,10 @@
 // one row of fileKinds(); nothing above this names a kind.
 #pragma once
 
-#include "FieldTable.h"
-#include "GameTable.h"
-#include "Outcome.h"
+#include "filesystem/Outcome.h"
+#include "filesystem/Stretch.h"
+#include "game/FieldTable.h"
+#include "game/GameTable.h"
 
 #include <any>
 #include <compare>
@@ -45,12 +46,6 @@ struct HeldGame {
     std::string title{};   // an archive's state as the emulator shows it: "Slot 1"; empty for the others
 
     bool operator==(const HeldGame&) const = default;
-};
-
-// A stretch of an image: [first, first + size).
-struct Stretch {
-    std::size_t first = 0;
-    std::size_t size = 0;
 };
 
 // What a load read of a file.

@@ -3,9 +3,9 @@
 // The core never words a message itself.
 #pragma once
 
-#include "Fields.h"
-#include "FormValues.h"
-#include "GameValues.h"
+#include "game/Fields.h"
+#include "game/FormValues.h"
+#include "game/GameValues.h"
 
 #include <cstdint>
 #include <memory>

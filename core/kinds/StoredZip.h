@@ -8,7 +8,7 @@
 // new data changes, and every other entry's data byte for byte.
 #pragma once
 
-#include "Outcome.h"
+#include "filesystem/Outcome.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The editor's window, a program of its own that `tovik` runs (see main.cpp)
+// The editor's window, a program of its own that `tovik` runs (see tovik.cpp)
 // whenever no command is given: the window, --help, --version and a wrong
 // option. Its arguments are tovik's, its first one tovik's own name.
 #include "Application.h"

@@ -1,7 +1,7 @@
 #include "StoredZip.h"
 
 #include "FileKind.h"
-#include "LittleEndian.h"
+#include "game/LittleEndian.h"
 
 #include <zlib.h>
 

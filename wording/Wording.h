@@ -4,14 +4,14 @@
 // typed it and a value by the name the command line gives it.
 #pragma once
 
+#include "filesystem/Outcome.h"
 #include "GameFile.h"
-#include "Outcome.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tovik::cli {
+namespace tovik::wording {
 
 // What the command was doing when the core refused.
 enum class Step {
@@ -63,4 +63,4 @@ std::string describeNoSuchGame(std::string_view path, GameNumber number, const s
 std::string describeNoSuchState(std::string_view path, std::string_view name, const std::vector<GameSummary>& games);
 std::string describeSeveralStates(std::string_view path, std::string_view name, const std::vector<GameSummary>& named);
 
-} // namespace tovik::cli
+} // namespace tovik::wording

@@ -2,7 +2,7 @@
 // it: always UTF-8, each byte that is not part of a UTF-8 character as
 // U+FFFD, each control character escaped as C writes it.
 #include "RowName.h"
-#include "Wording.h"
+#include "wording/Wording.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ class Printable : public testing::TestWithParam<Text> {};
 
 TEST_P(Printable, ShowsWhatIsNotUtf8AsReplacementCharactersAndControlsEscaped)
 {
-    EXPECT_EQ(tovik::cli::printable(GetParam().given), GetParam().shown);
-    EXPECT_EQ(tovik::cli::quoted(GetParam().given), "\"" + GetParam().shown + "\"");
+    EXPECT_EQ(tovik::wording::printable(GetParam().given), GetParam().shown);
+    EXPECT_EQ(tovik::wording::quoted(GetParam().given), "\"" + GetParam().shown + "\"");
 }
 
 const std::string r = kReplacement;

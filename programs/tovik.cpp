@@ -4,7 +4,7 @@
 // which this program becomes by running tovik-window in its place. So the
 // commands never load Qt's libraries, which would take most of their time.
 #include "Commands.h"
-#include "Config.h"
+#include "WindowProgram.h"
 
 #include <unistd.h>
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "FileIo.h"
-#include "FileKind.h"
 #include "Outcome.h"
+#include "Stretch.h"
 
 #include <cstdint>
 #include <span>
