@@ -32,6 +32,10 @@ constexpr std::string_view kRestore = "restore";
 constexpr std::string_view kAllGames = "all";
 constexpr std::string_view kGameKey = "game";
 
+// The member that names a game's release, for a game of the Japanese layout.
+constexpr std::string_view kReleaseKey = "release";
+constexpr std::string_view kJapanese = "japanese";
+
 // The bottle choice of a name that is no entry of the list: the save
 // refuses it, as the window's save refuses a bottle that holds none.
 constexpr int kNoSuchEntry = -1;
@@ -276,14 +280,20 @@ std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request
     return std::vector{games.front().number};
 }
 
-// A game's values as show prints them, with its number first for --game all.
-std::string shownGame(const Request& request, GameNumber game, const FormValues& values, const WholeGame* wholeGame)
+// A game's values as show prints them, with its number first for --game all,
+// then its release when it is not the US game's layout.
+std::string shownGame(const Request& request, GameNumber game, Release release, const FormValues& values,
+                      const WholeGame* wholeGame)
 {
+    const bool japanese = release == Release::Japanese;
     if (request.text) {
-        const std::string text = valuesAsText(values, wholeGame);
+        const std::string text = (japanese ? std::string(kReleaseKey) + ": " + std::string(kJapanese) + "\n" : "")
+            + valuesAsText(values, wholeGame);
         return request.allGames ? "game: " + std::to_string(game.value) + "\n" + text : text;
     }
     std::string json = valuesAsJson(values, wholeGame);
+    if (japanese)
+        json.insert(1, jsonString(kReleaseKey) + ": " + jsonString(kJapanese) + ", ");
     if (request.allGames)
         json.insert(1, jsonGameKey(game));
     return json;
@@ -591,7 +601,8 @@ Result run(const Request& request, const FileIo& io)
     if (request.command == Request::Command::Show) {
         std::string out;
         for (const Game& game : games)
-            out += shownGame(request, game.number, game.values, game.loaded.heldBytes == kSaveBlockSize ? &game.wholeGame : nullptr);
+            out += shownGame(request, game.number, game.loaded.release, game.values,
+                             game.loaded.heldBytes == kSaveBlockSize ? &game.wholeGame : nullptr);
         return {0, out, {}};
     }
 

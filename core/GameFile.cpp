@@ -4,6 +4,7 @@
 #include "filesystem/PatchInPlace.h"
 #include "filesystem/ReplaceWhole.h"
 #include "filesystem/WriteLease.h"
+#include "kinds/RandomizerSave.h"
 #include "kinds/Savestate.h"
 
 #include <fcntl.h>
@@ -66,6 +67,14 @@ struct OpenedFile {
         return of == kind && found != games.end() ? &*found : nullptr;
     }
 };
+
+// A randomizer game in work memory: the Japanese layout with the
+// randomizer's mark, a byte the original games leave 0.
+bool isRandomizerGame(const Image& image, const HeldGame& game)
+{
+    const std::size_t mark = game.block + blockOffset(randomizer::kMarkAddress);
+    return game.release == Release::Japanese && mark < image.bytes.size() && image.bytes[mark] == randomizer::kMark;
+}
 
 // How a save holds the file that it checks and writes.
 struct ForSave {
@@ -151,7 +160,7 @@ Outcome changedSinceLoaded(const std::string& path, const LoadedGame& loaded, co
     Outcome outcome = failure(Problem::ChangedSinceLoaded, path);
     outcome.inFile = std::make_shared<ChangesInFile>(
         ChangesInFile{fileValues, differingFields(formValuesFrom(loaded.fieldBytes), fileValues), fileGame,
-                      differingGameValues(wholeGameFrom(loaded.block), fileGame)});
+                      differingGameValues(wholeGameFrom(loaded.block, loaded.release), fileGame)});
     return outcome;
 }
 
@@ -274,9 +283,10 @@ Outcome GameFile::listGames(std::vector<GameSummary>& games) const
         const SaveBlock block = saveBlockOf(opened.image, game);
         games.push_back({game.number, fieldValue(fieldBytes, numberFieldOf(&FormValues::txtMoney)),
                          fieldBytes[fieldIndex(checkFieldOf(&FormValues::chkLife).address)],
-                         heldBlockSize(opened.image, game) == kSaveBlockSize && nameIsReadable(block) ? nameText(block)
-                                                                                                   : std::string(),
-                         game.title});
+                         heldBlockSize(opened.image, game) == kSaveBlockSize && nameIsReadable(block, game.release)
+                             ? nameText(block, game.release)
+                             : std::string(),
+                         game.title, game.release});
     }
     return {};
 }
@@ -289,13 +299,16 @@ Outcome GameFile::loadGame(GameNumber number, FormValues& values, LoadedGame& lo
     const HeldGame* game = opened.find(opened.kind, number);
     if (!game)
         return failure(Problem::GameNotInUse, m_path);
+    if (isRandomizerGame(opened.image, *game))
+        return failure(Problem::RandomizerGame, m_path);
     if (!game->inPlay && ifNotInPlay == IfNotInPlay::Refuse)
         return failure(Problem::NotInPlay, m_path);
     const FieldBytes fieldBytes = fieldBytesOf(opened.image, *game);
     values = formValuesFrom(fieldBytes);
     const SaveBlock block = saveBlockOf(opened.image, *game);
     loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false,
-                        block, heldBlockSize(opened.image, *game), wholeGameFrom(block)};
+                        block, heldBlockSize(opened.image, *game), wholeGameFrom(block, game->release), false,
+                        game->release};
     return {};
 }
 
@@ -319,13 +332,17 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
     // What the load saw. Another file at the path (saved through a temporary
     // file and a rename, say) is no reason to ask while it holds the same game.
     const HeldGame* game = opened.find(loaded.kind, loaded.game);
+    // A game of the other release, or a randomizer's, is not the game that
+    // was loaded, whose values lie elsewhere.
+    if (game && (game->release != loaded.release || isRandomizerGame(opened.image, *game)))
+        game = nullptr;
     const std::optional<FieldBytes> current =
         game ? std::optional<FieldBytes>(fieldBytesOf(opened.image, *game)) : std::nullopt;
     const std::optional<SaveBlock> currentBlock =
         game ? std::optional<SaveBlock>(saveBlockOf(opened.image, *game)) : std::nullopt;
-    const WholeGame fileGame = currentBlock ? wholeGameFrom(*currentBlock) : loaded.shownGame;
+    const WholeGame fileGame = currentBlock ? wholeGameFrom(*currentBlock, loaded.release) : loaded.shownGame;
     const bool changed = current != loaded.fieldBytes || (game && game->inPlay != loaded.inPlay)
-        || (currentBlock && fileGame != wholeGameFrom(loaded.block));
+        || (currentBlock && fileGame != wholeGameFrom(loaded.block, loaded.release));
     const FormValues fileValues = current ? formValuesFrom(*current) : FormValues{};
 
     // The plan. Values that cannot be saved are refused before any question
@@ -344,7 +361,7 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
               block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
     const GamePlan gamePlan = planGameSave(wholeGame, loaded.shownGame, block,
                                            game ? dungeonInPlay(opened.image, *game) : std::nullopt,
-                                           game ? heldBlockSize(opened.image, *game) : loaded.heldBytes);
+                                           game ? heldBlockSize(opened.image, *game) : loaded.heldBytes, loaded.release);
     if (gamePlan.refused) {
         Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
         outcome.gameRefusal = gamePlan.refused;

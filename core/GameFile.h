@@ -33,6 +33,7 @@ struct GameSummary {
     // when it is all blanks or holds a tile the game's keyboard cannot write.
     std::string name = {};
     std::string title{};      // see HeldGame
+    Release release = Release::Us;
 
     bool operator==(const GameSummary&) const = default;
 };
@@ -63,6 +64,8 @@ struct LoadedGame {
     // A copy of the file as the load found it is kept: later saves after
     // this load make none.
     bool backedUp = false;
+    // Whose layout the game's save block has: where each value lies in it.
+    Release release = Release::Us;
 
     bool operator==(const LoadedGame&) const = default;
 };

@@ -53,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome listed = GameFile(path, io).listGames(listedGames);
     require(test::readFile(path) == before);
     std::vector<int> shown;
+    // A game that the US game would not show may be the Japanese game's.
+    const auto atPowerOn = [&](int index) {
+        std::optional<Bytes> game = test::gameAtPowerOn(before, index);
+        return game ? game : test::gameAtPowerOn(before, index, true);
+    };
     for (int index = 0; index < 3; ++index) {
-        if (test::gameAtPowerOn(before, index))
+        if (atPowerOn(index))
             shown.push_back(index + 1);
     }
     if (!listed.ok()) {
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(listedGames[i].number.value == shown[i]);
     const GameNumber number = listedGames[input.byte() % listedGames.size()].number;
     const int index = number.value - 1;
-    const Bytes game = *test::gameAtPowerOn(before, index);
+    const Bytes game = *atPowerOn(index);
 
     FormValues values;
     LoadedGame loaded;
@@ -106,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t firstAt = test::firstCopyStart(index);
         const std::size_t mirrorAt = test::mirrorStart(index);
         require(std::equal(after.begin() + firstAt, after.begin() + firstAt + 0x500, after.begin() + mirrorAt));
-        require(test::gameAtPowerOn(after, index).has_value());
+        require(test::gameAtPowerOn(after, index, loaded.release == Release::Japanese).has_value());
         require(test::fieldBytesOfCopy(after, firstAt) == loaded.fieldBytes);
         for (std::size_t offset = 0; offset < after.size(); ++offset) {
             if (!test::savedGameMayChange(offset, index))
@@ -114,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         SaveBlock block{};
         std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(firstAt), block.size(), block.begin());
-        require(wholeGameFrom(block) == wholeGame);
+        require(wholeGameFrom(block, loaded.release) == wholeGame);
     }
     return 0;
 }

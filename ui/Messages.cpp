@@ -98,6 +98,10 @@ QString refusedGameValue(const tovik::Outcome& result, const ShownField& field, 
             .arg(file, field.label, range, field.text);
     case Reason::NotInFile:
         return QObject::tr("Cannot save %1: %2 is not in this file: it ends before the value.").arg(file, field.label);
+    case Reason::JapaneseName:
+        return QObject::tr("Cannot save %1: %2 cannot be changed: a Japanese game's name is written in characters of "
+                           "its own, which Tovik does not know yet.")
+            .arg(file, field.label);
     default:
         return QObject::tr("Cannot save %1: %2 must be %3%4, and \"%5\" is not.")
             .arg(file, field.label, row.kind == tovik::ValueKind::Count ? QObject::tr("a number from ") : QString(),
@@ -149,6 +153,8 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("%1 no longer holds that saved game: another program has erased it.").arg(file);
     case Problem::NotInPlay:
         return QObject::tr("%1 does not look like a game of A Link to the Past in play.").arg(file);
+    case Problem::RandomizerGame:
+        return QObject::tr("%1 is a randomizer game's save: Tovik does not edit these yet.").arg(file);
     case Problem::ChangedSinceLoaded:
         return QObject::tr("%1 was changed by another program since it was loaded.").arg(file);
     case Problem::SizeChanged:
@@ -366,6 +372,9 @@ QString describeGame(const tovik::GameSummary& game)
     // as the file-select screen shows it, none when it shows no letters.
     const QString which = game.title.empty() ? QObject::tr("File %1").arg(game.number.value)
                                              : printable(QString::fromStdString(game.title));
+    // A Japanese game's name cannot be read: its release stands in its place.
+    if (game.release == tovik::Release::Japanese)
+        return QObject::tr("%1 - Japanese release, %2, %3").arg(which, hearts(game.maxLife), rupees(game.money));
     if (!game.name.empty())
         return QObject::tr("%1 - %2, %3, %4")
             .arg(which, QString::fromStdString(game.name), hearts(game.maxLife), rupees(game.money));

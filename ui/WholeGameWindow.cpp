@@ -281,9 +281,13 @@ void WholeGameWindow::setValue(std::size_t i, const tovik::GameValue& value)
         list->setCurrentIndex(list->findData(value.number));
         break;
     }
-    case tovik::ValueKind::Name:
-        static_cast<QLineEdit*>(control)->setText(QString::fromStdString(value.text));
+    case tovik::ValueKind::Name: {
+        // A Japanese game's name is shown by what it is, and cannot be changed.
+        auto* edit = static_cast<QLineEdit*>(control);
+        edit->setText(QString::fromStdString(value.text));
+        edit->setReadOnly(value.text == tovik::kJapaneseNameText);
         break;
+    }
     }
     control->setProperty("shownState", stateOf(control));
 }

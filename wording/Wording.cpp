@@ -187,6 +187,8 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
         return file + " no longer holds that saved game: another program has erased it.";
     case Problem::NotInPlay:
         return file + " does not look like a game of A Link to the Past in play.";
+    case Problem::RandomizerGame:
+        return file + " is a randomizer game's save: Tovik does not edit these yet.";
     case Problem::ChangedSinceLoaded:
         return file + " was changed by another program since it was loaded.";
     case Problem::SizeChanged:
@@ -243,7 +245,9 @@ std::string describeConsequence(Step step, const Outcome& outcome)
 std::string describeGame(const GameSummary& game)
 {
     const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : printable(game.title);
-    return name + " - " + (game.name.empty() ? "" : game.name + ", ") + hearts(game.maxLife) + ", " + rupees(game.money);
+    const std::string release = game.release == Release::Japanese ? "Japanese release, " : "";
+    return name + " - " + release + (game.name.empty() ? "" : game.name + ", ") + hearts(game.maxLife) + ", "
+        + rupees(game.money);
 }
 
 std::string describeRange(const GameValueRow& row)
@@ -296,6 +300,9 @@ std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, s
         return start + " can only be set to " + describeRange(row) + ", and " + given + " is neither.";
     case GameRefusal::Reason::NotInFile:
         return start + " is not in this file: it ends before the value.";
+    case GameRefusal::Reason::JapaneseName:
+        return start + " cannot be changed: a Japanese game's name is written in characters of its own, which "
+                       "Tovik does not know yet.";
     default:
         return start + " must be " + (row.kind == ValueKind::Count ? "a number from " : "") + describeRange(row)
             + ", and " + given + " is not.";

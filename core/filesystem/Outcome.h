@@ -27,6 +27,7 @@ enum class Problem {
     CannotRead,         // error: the system's reason
     GameNotInUse,       // the file no longer holds the game: another program has erased it
     NotInPlay,          // load only: a savestate that holds no game of A Link to the Past in play
+    RandomizerGame,     // a randomizer game's save or savestate, which the original game's rules would break
     ChangedSinceLoaded, // save only: the game's values in the file differ from the loaded ones; see otherChanges
     SizeChanged,        // another program changed the file's size while it was read or saved
     ChangedDuringSave,  // another program changed the saved bytes between the save's writes and its check

@@ -30,17 +30,50 @@ inline constexpr std::uint32_t kFirstFieldAddress = 0x7EF340; // silver bow
 inline constexpr std::uint32_t kLastFieldAddress = 0x7EF37B;  // 1/2 magic use
 inline constexpr std::size_t kFieldByteCount = kLastFieldAddress - kFirstFieldAddress + 1;
 
+// The releases whose saved games Tovik edits. They keep the same save block
+// up to $7EF3D8; after it, the Japanese game's name is 4 characters, and its
+// in-use word and death counters lie 4 bytes lower than the US game's. (No
+// European release is known to differ from the US layout.)
+enum class Release {
+    Us,
+    Japanese,
+};
+
 // The in-use word, 0x55AA low byte first: a save block that holds a game,
 // in save memory and in the memory of a game in play.
 inline constexpr std::uint32_t kInUseAddress = 0x7EF3E5;
+inline constexpr std::uint32_t kJapaneseInUseAddress = 0x7EF3E1;
 inline constexpr std::uint16_t kInUseMark = 0x55AA;
 
-// Whether the save block at `block` in `bytes` holds the in-use mark; not
-// when the bytes end before it.
+constexpr std::uint32_t inUseAddress(Release release)
+{
+    return release == Release::Japanese ? kJapaneseInUseAddress : kInUseAddress;
+}
+
+// Whether the save block at `block` in `bytes` holds the in-use mark where
+// `release` keeps it; not when the bytes end before it.
+inline bool inUseMarked(std::span<const std::uint8_t> bytes, std::size_t block, Release release)
+{
+    const std::size_t inUse = block + (inUseAddress(release) - kSaveBlockAddress);
+    return inUse + 2 <= bytes.size() && littleEndian16(bytes, inUse) == kInUseMark;
+}
+
+// The release whose in-use mark the save block at `block` holds: the US
+// game's where $7EF3E5 holds it, the Japanese game's where only $7EF3E1
+// does; none when neither does.
+inline std::optional<Release> markedRelease(std::span<const std::uint8_t> bytes, std::size_t block)
+{
+    if (inUseMarked(bytes, block, Release::Us))
+        return Release::Us;
+    if (inUseMarked(bytes, block, Release::Japanese))
+        return Release::Japanese;
+    return std::nullopt;
+}
+
+// Whether the save block holds the in-use mark of either release.
 inline bool inUseMarked(std::span<const std::uint8_t> bytes, std::size_t block)
 {
-    const std::size_t inUse = block + (kInUseAddress - kSaveBlockAddress);
-    return inUse + 2 <= bytes.size() && littleEndian16(bytes, inUse) == kInUseMark;
+    return markedRelease(bytes, block).has_value();
 }
 
 // Where an address lies in the save block, and in the field bytes.

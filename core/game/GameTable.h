@@ -69,7 +69,16 @@ struct GameValueRow {
     std::span<const Choice> choices{}; // Choice
     AlsoWrites also = AlsoWrites::Nothing;
     int dungeon = -1;       // the dungeon of a dungeon's row, by the game's index
+    // Where the Japanese release keeps it, when not at `address`: the rows
+    // after $7EF3D8, where the two layouts part.
+    std::uint32_t japaneseAddress = 0;
 };
+
+// Where `row`'s value lies in a save block of `release`.
+constexpr std::uint32_t addressIn(const GameValueRow& row, Release release)
+{
+    return release == Release::Japanese && row.japaneseAddress != 0 ? row.japaneseAddress : row.address;
+}
 
 // The game's dungeons by its index (cur_palace_index_x2 / 2). Map, compass
 // and big key are bit (15 - index) of their words; deaths the word at
@@ -102,6 +111,8 @@ inline constexpr std::uint32_t kBigKeysAddress = 0x7EF366;
 inline constexpr std::uint32_t kMapsAddress = 0x7EF368;
 inline constexpr std::uint32_t kFirstKeysAddress = 0x7EF37C;
 inline constexpr std::uint32_t kFirstDungeonDeathsAddress = 0x7EF3E7;
+// The Japanese release's death counters lie 4 bytes lower.
+inline constexpr std::uint32_t kJapaneseCountersShift = 4;
 // The keys of the dungeon the hero is in, while he is; 0xFF outdoors.
 inline constexpr std::uint32_t kKeysInPlayAddress = 0x7EF36F;
 inline constexpr std::uint8_t kNoKeysInPlay = 0xFF;
@@ -117,6 +128,9 @@ constexpr int keySlotOf(int dungeon) { return dungeon <= 1 ? 0 : dungeon; }
 // the game's naming keyboard (the US game's).
 inline constexpr std::uint32_t kNameAddress = 0x7EF3D9;
 inline constexpr int kNameLength = 6;
+// The Japanese game's name is 4 characters of its own keyboard, whose tiles
+// Tovik does not know: it is shown as this and never written.
+inline constexpr std::string_view kJapaneseNameText = "(Japanese name)";
 inline constexpr std::uint16_t kBlankTile = 0xA9;
 
 struct NameCharacter {
@@ -250,8 +264,10 @@ constexpr std::array<GameValueRow, kRowCount> gameValueRows()
         if (d != 0)
             rows[n++] = count(part, "keys", "Keys", G::Dungeons, kFirstKeysAddress + static_cast<std::uint32_t>(keySlotOf(d)),
                               1, 0, 99, AlsoWrites::KeysInPlay, d);
-        rows[n++] = count(part, "deaths", "Deaths", G::Dungeons, kFirstDungeonDeathsAddress + 2 * static_cast<std::uint32_t>(d),
-                          2, 0, 65535, AlsoWrites::Nothing, d);
+        rows[n] = count(part, "deaths", "Deaths", G::Dungeons, kFirstDungeonDeathsAddress + 2 * static_cast<std::uint32_t>(d),
+                        2, 0, 65535, AlsoWrites::Nothing, d);
+        rows[n].japaneseAddress = rows[n].address - kJapaneseCountersShift;
+        ++n;
     }
     // Progress: the pendants by the dungeon that gives each, the crystals in
     // the order the game numbers them.
@@ -283,10 +299,15 @@ constexpr std::array<GameValueRow, kRowCount> gameValueRows()
     rows[n++] = flag({}, "master_sword_taken", "Mast&er Sword taken", G::Progress, 0x7EF300, 1, 0x40);
     rows[n++] = choice("follower", "&Follower", G::Progress, 0x7EF3CC, choices::kFollower, AlsoWrites::FollowerDropped);
     // Name and counters. The total is 0xFFFF until the game is finished.
-    rows[n++] = {{}, "name", "&Name", G::NameAndCounters, kNameAddress, 2 * kNameLength, ValueKind::Name};
-    rows[n++] = count({}, "deaths", "&Deaths", G::NameAndCounters, 0x7EF403, 2, 0, 65535);
-    rows[n++] = count({}, "deaths_total", "Deaths in &total", G::NameAndCounters, 0x7EF405, 2, 0, 65534,
-                      AlsoWrites::Nothing, -1, 0xFFFF);
+    rows[n] = {{}, "name", "&Name", G::NameAndCounters, kNameAddress, 2 * kNameLength, ValueKind::Name};
+    rows[n++].japaneseAddress = kNameAddress;
+    rows[n] = count({}, "deaths", "&Deaths", G::NameAndCounters, 0x7EF403, 2, 0, 65535);
+    rows[n].japaneseAddress = rows[n].address - kJapaneseCountersShift;
+    ++n;
+    rows[n] = count({}, "deaths_total", "Deaths in &total", G::NameAndCounters, 0x7EF405, 2, 0, 65534,
+                    AlsoWrites::Nothing, -1, 0xFFFF);
+    rows[n].japaneseAddress = rows[n].address - kJapaneseCountersShift;
+    ++n;
     return rows;
 }
 
@@ -306,6 +327,11 @@ constexpr std::size_t gameValueRowNamed(std::string_view part, std::string_view 
 }
 
 namespace detail {
+
+// The last byte that both releases keep alike, and the last that the
+// Japanese release uses (its total deaths' high byte).
+inline constexpr std::uint32_t kLastSharedAddress = 0x7EF3D8;
+inline constexpr std::uint32_t kLastJapaneseAddress = 0x7EF402;
 
 // Every row lies in the save block, away from the bytes that the game keeps
 // for itself or never uses, and each name is used once.
@@ -327,6 +353,17 @@ constexpr bool rowsAreSound()
         }
         if (gameValueRowNamed(row.part, row.key) != i)
             return false;
+        // Past $7EF3D8 the Japanese layout differs: such a row says where it
+        // keeps the value, off its in-use word and before its unused bytes.
+        if (last > kLastSharedAddress) {
+            const std::uint32_t japanese = row.japaneseAddress;
+            const std::uint32_t japaneseLast = japanese + static_cast<std::uint32_t>(row.width) - 1;
+            if (japanese == 0 || (row.kind != ValueKind::Name && japanese <= kJapaneseInUseAddress + 1 && japaneseLast >= kJapaneseInUseAddress)
+                || japaneseLast > kLastJapaneseAddress)
+                return false;
+        } else if (row.japaneseAddress != 0) {
+            return false;
+        }
     }
     return true;
 }

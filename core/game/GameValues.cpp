@@ -20,17 +20,17 @@ bool sameWord(std::string_view a, std::string_view b)
            });
 }
 
-std::size_t offsetOf(const GameValueRow& row) { return blockOffset(row.address); }
+std::size_t offsetOf(const GameValueRow& row, Release release) { return blockOffset(addressIn(row, release)); }
 
-int storedNumber(const SaveBlock& block, const GameValueRow& row)
+int storedNumber(const SaveBlock& block, const GameValueRow& row, Release release)
 {
-    const std::size_t at = offsetOf(row);
+    const std::size_t at = offsetOf(row, release);
     return row.width == 2 ? littleEndian16(block, at) : block[at];
 }
 
-void storeNumber(SaveBlock& block, const GameValueRow& row, int number)
+void storeNumber(SaveBlock& block, const GameValueRow& row, int number, Release release)
 {
-    const std::size_t at = offsetOf(row);
+    const std::size_t at = offsetOf(row, release);
     const auto bits = static_cast<std::uint16_t>(number);
     block[at] = static_cast<std::uint8_t>(bits & 0xFF);
     if (row.width == 2)
@@ -121,7 +121,7 @@ std::optional<GameRefusal> checkName(std::size_t index, std::string_view text)
 }
 
 // A changed value on its own: its kind's range and choices.
-std::optional<GameRefusal> checkValue(std::size_t index, const GameValue& value)
+std::optional<GameRefusal> checkValue(std::size_t index, const GameValue& value, Release release)
 {
     const GameValueRow& row = kGameValueRows[index];
     const auto refuse = [&](GameRefusal::Reason reason) {
@@ -153,6 +153,8 @@ std::optional<GameRefusal> checkValue(std::size_t index, const GameValue& value)
         return std::nullopt;
     }
     case ValueKind::Name:
+        if (release == Release::Japanese)
+            return GameRefusal{index, GameRefusal::Reason::JapaneseName, 0, 0, 0};
         return checkName(index, value.text);
     }
     return std::nullopt;
@@ -162,17 +164,18 @@ constexpr std::size_t kContainersRow = gameValueRowNamed({}, "heart_containers")
 constexpr std::size_t kLifeRow = gameValueRowNamed({}, "life");
 static_assert(kContainersRow < kGameValueCount && kLifeRow < kGameValueCount);
 
-void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& value, std::optional<int> dungeonInPlay)
+void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& value, std::optional<int> dungeonInPlay,
+                Release release)
 {
     switch (row.kind) {
     case ValueKind::Count:
     case ValueKind::Hearts:
     case ValueKind::Choice:
-        storeNumber(block, row, value.number);
+        storeNumber(block, row, value.number, release);
         break;
     case ValueKind::Flag: {
-        const int stored = storedNumber(block, row);
-        storeNumber(block, row, value.number ? (stored | row.mask) : (stored & ~row.mask));
+        const int stored = storedNumber(block, row, release);
+        storeNumber(block, row, value.number ? (stored | row.mask) : (stored & ~row.mask), release);
         break;
     }
     case ValueKind::Name:
@@ -219,37 +222,39 @@ std::optional<std::size_t> gameValueNamed(std::string_view name)
 
 namespace {
 
-int numberFrom(const SaveBlock& block, const GameValueRow& row)
+int numberFrom(const SaveBlock& block, const GameValueRow& row, Release release)
 {
-    const int stored = storedNumber(block, row);
+    const int stored = storedNumber(block, row, release);
     return row.kind == ValueKind::Flag ? ((stored & row.mask) == row.mask ? 1 : 0) : stored;
 }
 
 } // namespace
 
-GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row)
+GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row, Release release)
 {
     if (row.kind == ValueKind::Name)
-        return {0, nameText(block)};
-    return {numberFrom(block, row), {}};
+        return {0, nameText(block, release)};
+    return {numberFrom(block, row, release), {}};
 }
 
 // Filled in place: a load makes one each time.
-WholeGame wholeGameFrom(const SaveBlock& block)
+WholeGame wholeGameFrom(const SaveBlock& block, Release release)
 {
     WholeGame values;
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
         const GameValueRow& row = kGameValueRows[i];
         if (row.kind == ValueKind::Name)
-            values[i].text = nameText(block);
+            values[i].text = nameText(block, release);
         else
-            values[i].number = numberFrom(block, row);
+            values[i].number = numberFrom(block, row, release);
     }
     return values;
 }
 
-std::string nameText(const SaveBlock& block)
+std::string nameText(const SaveBlock& block, Release release)
 {
+    if (release == Release::Japanese)
+        return std::string(kJapaneseNameText);
     std::string text;
     for (int i = 0; i < kNameLength; ++i) {
         const std::uint16_t tile = nameTile(block, i);
@@ -268,8 +273,10 @@ std::string nameText(const SaveBlock& block)
     return text;
 }
 
-bool nameIsReadable(const SaveBlock& block)
+bool nameIsReadable(const SaveBlock& block, Release release)
 {
+    if (release == Release::Japanese)
+        return false;
     bool blank = true;
     for (int i = 0; i < kNameLength; ++i) {
         const std::uint16_t tile = nameTile(block, i);
@@ -356,14 +363,14 @@ WholeGame keepingOtherGameChanges(const WholeGame& values, const WholeGame& show
 }
 
 std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<const std::size_t> changed,
-                                            std::size_t heldBytes)
+                                            std::size_t heldBytes, Release release)
 {
     bool lifeOrContainers = false;
     for (const std::size_t row : changed) {
         const GameValueRow& value = kGameValueRows[row];
-        if (blockOffset(value.address) + static_cast<std::size_t>(value.width) > heldBytes)
+        if (offsetOf(value, release) + static_cast<std::size_t>(value.width) > heldBytes)
             return GameRefusal{row, GameRefusal::Reason::NotInFile, 0, 0, 0};
-        if (std::optional<GameRefusal> refusal = checkValue(row, values[row]))
+        if (std::optional<GameRefusal> refusal = checkValue(row, values[row], release))
             return refusal;
         lifeOrContainers = lifeOrContainers || row == kLifeRow || row == kContainersRow;
     }
@@ -380,16 +387,16 @@ std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<c
 }
 
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
-                      std::optional<int> dungeonInPlay, std::size_t heldBytes)
+                      std::optional<int> dungeonInPlay, std::size_t heldBytes, Release release)
 {
-    GamePlan plan{std::nullopt, current, wholeGameFrom(current)};
+    GamePlan plan{std::nullopt, current, wholeGameFrom(current, release)};
     const std::vector<std::size_t> changed = differingGameValues(values, shown);
     const WholeGame merged = keepingOtherGameChanges(values, shown, plan.values);
-    if ((plan.refused = checkGameChanges(merged, changed, heldBytes)))
+    if ((plan.refused = checkGameChanges(merged, changed, heldBytes, release)))
         return plan;
     for (const std::size_t row : changed)
-        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay);
-    plan.values = wholeGameFrom(plan.block);
+        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay, release);
+    plan.values = wholeGameFrom(plan.block, release);
     return plan;
 }
 

@@ -54,16 +54,18 @@ std::string gameValueName(std::size_t row);
 std::optional<std::size_t> gameValueNamed(std::string_view name);
 
 // What a load shows of a save block.
-GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row);
-WholeGame wholeGameFrom(const SaveBlock& block);
+// Each value where `release` keeps it.
+GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row, Release release = Release::Us);
+WholeGame wholeGameFrom(const SaveBlock& block, Release release = Release::Us);
 
 // The hero's name as text: each tile as its character of the keyboard,
 // trailing blanks dropped; a tile the keyboard cannot write as "{XXXX}",
-// its word in hex.
-std::string nameText(const SaveBlock& block);
+// its word in hex. A Japanese game's name is kJapaneseNameText.
+std::string nameText(const SaveBlock& block, Release release = Release::Us);
 // Whether every tile of the name is one the keyboard writes and not all are
-// blanks: a name that the file-select screen shows as letters.
-bool nameIsReadable(const SaveBlock& block);
+// blanks: a name that the file-select screen shows as letters. Never so for
+// a Japanese game's, whose keyboard Tovik does not know.
+bool nameIsReadable(const SaveBlock& block, Release release = Release::Us);
 
 // The value as the command line prints and takes it: a Count in decimal (or
 // "none"), Hearts as hearts with their fraction ("7.5"), a Flag "on" or
@@ -89,6 +91,7 @@ struct GameRefusal {
         BlankName,           // no character but blanks
         LifeAboveContainers, // life above the heart containers; `other` is the row of the other one
         NotInFile,           // the file holds only part of the save block, and not this value
+        JapaneseName,        // the name of a Japanese game, whose characters Tovik does not know
     };
     std::size_t row = 0;
     Reason reason = Reason::OutOfRange;
@@ -111,7 +114,7 @@ WholeGame keepingOtherGameChanges(const WholeGame& values, const WholeGame& show
 // two values (life within the containers) is checked when either changed.
 // `heldBytes`: how much of the save block the file holds.
 std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<const std::size_t> changed,
-                                            std::size_t heldBytes = kSaveBlockSize);
+                                            std::size_t heldBytes = kSaveBlockSize, Release release = Release::Us);
 
 // What a save of `values`, changed where they differ from `shown`, makes of
 // the save block `current`. `dungeonInPlay`: in a savestate, the dungeon the
@@ -122,6 +125,7 @@ struct GamePlan {
     WholeGame values;                   // what a load of `block` shows
 };
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
-                      std::optional<int> dungeonInPlay = std::nullopt, std::size_t heldBytes = kSaveBlockSize);
+                      std::optional<int> dungeonInPlay = std::nullopt, std::size_t heldBytes = kSaveBlockSize,
+                      Release release = Release::Us);
 
 } // namespace tovik

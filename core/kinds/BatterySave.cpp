@@ -18,19 +18,20 @@ std::uint16_t sumOfCopy(FileView file, std::size_t copy)
 
 // The in-use word straddles two of the summed words: its low byte is the high
 // byte of one, its high byte the low byte of the next.
-std::uint16_t sumWithInUseCleared(FileView file, std::size_t copy)
+std::uint16_t sumWithInUseCleared(FileView file, std::size_t copy, Release release)
 {
-    const std::size_t low = copy + blockOffset(kInUseAddress);
+    const std::size_t low = copy + blockOffset(inUseAddress(release));
     const auto removed = static_cast<std::uint16_t>((file[low] << 8) + file[low + 1]);
     return static_cast<std::uint16_t>(sumOfCopy(file, copy) - removed);
 }
 
-// Whether the first copy's checksum is right once the game has cleared an
-// in-use word that is not the mark.
-bool firstCopyRightAtPowerOn(FileView file, int index)
+// Whether the first copy's checksum is right once the game of `release` has
+// cleared an in-use word that is not the mark.
+bool firstCopyRightAtPowerOn(FileView file, int index, Release release)
 {
     const std::size_t copy = firstCopyOffset(index);
-    const std::uint16_t sum = inUseMarked(file, copy) ? sumOfCopy(file, copy) : sumWithInUseCleared(file, copy);
+    const std::uint16_t sum =
+        inUseMarked(file, copy, release) ? sumOfCopy(file, copy) : sumWithInUseCleared(file, copy, release);
     return sum == kChecksumTotal;
 }
 
@@ -49,9 +50,9 @@ FileView viewOf(const Image& image) { return FileView(image.bytes.data(), kFileS
 
 bool checksumIsRight(FileView file, std::size_t copy) { return sumOfCopy(file, copy) == kChecksumTotal; }
 
-std::optional<std::size_t> copyTheGameUses(FileView file, int index)
+std::optional<std::size_t> copyTheGameUses(FileView file, int index, Release release)
 {
-    if (firstCopyRightAtPowerOn(file, index))
+    if (firstCopyRightAtPowerOn(file, index, release))
         return firstCopyOffset(index);
     if (checksumIsRight(file, mirrorOffset(index)))
         return mirrorOffset(index);
@@ -60,17 +61,26 @@ std::optional<std::size_t> copyTheGameUses(FileView file, int index)
 
 // A first copy that is right only with its word cleared is used, and shows
 // as empty.
-bool gameInUse(FileView file, int index)
+bool gameInUse(FileView file, int index, Release release)
 {
-    const std::optional<std::size_t> copy = copyTheGameUses(file, index);
-    return copy && inUseMarked(file, *copy);
+    const std::optional<std::size_t> copy = copyTheGameUses(file, index, release);
+    return copy && inUseMarked(file, *copy, release);
 }
 
-FileBytes withSaveBlock(FileView original, int index, const SaveBlock& block)
+std::optional<Release> releaseInUse(FileView file, int index)
+{
+    for (const Release release : {Release::Us, Release::Japanese}) {
+        if (gameInUse(file, index, release))
+            return release;
+    }
+    return std::nullopt;
+}
+
+FileBytes withSaveBlock(FileView original, int index, const SaveBlock& block, Release release)
 {
     FileBytes file{};
     std::copy(original.begin(), original.end(), file.begin());
-    const std::size_t used = copyTheGameUses(original, index).value_or(firstCopyOffset(index));
+    const std::size_t used = copyTheGameUses(original, index, release).value_or(firstCopyOffset(index));
     const auto at = [&](std::size_t offset) { return file.begin() + static_cast<std::ptrdiff_t>(offset); };
     std::copy(block.begin(), block.end(), at(used));
     setChecksum(file, used);
@@ -102,15 +112,16 @@ public:
     {
         std::vector<HeldGame> held;
         for (int index = 0; index < kGameCount; ++index) {
-            if (gameInUse(viewOf(image), index))
-                held.push_back({GameNumber{index + 1}, *copyTheGameUses(viewOf(image), index), true, std::nullopt});
+            if (const std::optional<Release> release = releaseInUse(viewOf(image), index))
+                held.push_back({GameNumber{index + 1}, *copyTheGameUses(viewOf(image), index, *release), true,
+                                std::nullopt, {}, *release});
         }
         return held;
     }
 
     Image withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const override
     {
-        const FileBytes after = battery::withSaveBlock(viewOf(image), game.number.value - 1, block);
+        const FileBytes after = battery::withSaveBlock(viewOf(image), game.number.value - 1, block, game.release);
         std::copy(after.begin(), after.end(), image.bytes.begin());
         return image;
     }

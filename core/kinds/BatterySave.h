@@ -43,18 +43,22 @@ constexpr std::size_t mirrorOffset(int index) { return firstCopyOffset(index) + 
 // the power-on steps.
 bool checksumIsRight(FileView file, std::size_t copy);
 
-// The copy of game `index` that the game takes after its power-on steps, or
-// none when it would erase the file.
-std::optional<std::size_t> copyTheGameUses(FileView file, int index);
+// The copy of game `index` that the game of `release` takes after its
+// power-on steps, or none when it would erase the file.
+std::optional<std::size_t> copyTheGameUses(FileView file, int index, Release release = Release::Us);
 
-// Whether the game would show game `index` as a saved game.
-bool gameInUse(FileView file, int index);
+// Whether the game of `release` would show game `index` as a saved game.
+bool gameInUse(FileView file, int index, Release release = Release::Us);
+
+// The release whose game shows game `index` as a saved game, the US game's
+// rules tried first; none when neither would.
+std::optional<Release> releaseInUse(FileView file, int index);
 
 // `file` after saving `block` into game `index`, which must be in use, as
 // the game's own save leaves it: both copies become `block` (the copy the
 // game uses, with the save's changes) with a checksum that is right. Every
 // byte outside the two copies stays as it is.
-FileBytes withSaveBlock(FileView file, int index, const SaveBlock& block);
+FileBytes withSaveBlock(FileView file, int index, const SaveBlock& block, Release release = Release::Us);
 
 } // namespace battery
 

@@ -44,6 +44,7 @@ struct HeldGame {
     // dungeon the hero is in. Save memory has none.
     std::optional<std::uint8_t> dungeonByte;
     std::string title{};   // an archive's state as the emulator shows it: "Slot 1"; empty for the others
+    Release release = Release::Us; // whose layout the save block has, by where its in-use mark is
 
     bool operator==(const HeldGame&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "FileKind.h"
 #include "MednafenState.h"
 #include "MesenState.h"
+#include "RandomizerSave.h"
 #include "RetroArchState.h"
 #include "Savestate.h"
 #include "Snes9xState.h"
@@ -31,7 +32,7 @@ std::span<const FileKind* const> fileKinds()
     static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
     static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
     static const SavestateKind bsnesState{"bsnes savestate", bsnes::inStateFile(), bsnes::format()};
-    static const std::array<const FileKind*, 11> kinds{
+    static const std::array<const FileKind*, 12> kinds{
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
@@ -43,6 +44,7 @@ std::span<const FileKind* const> fileKinds()
         &bsnesState,
         &bsnes::archive(),
         &batterySave(),
+        &randomizerSave(),
     };
     return kinds;
 }
@@ -68,7 +70,8 @@ HeldGame saveBlockGame(const Image& image)
 {
     const auto* dungeon = std::any_cast<std::uint8_t>(&image.container);
     return HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0),
-                    dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt};
+                    dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt, {},
+                    markedRelease(image.bytes, 0).value_or(Release::Us)};
 }
 
 Image FileKind::withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const

@@ -195,7 +195,8 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
     return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block),
-                     image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)]}};
+                     image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)], {},
+                     markedRelease(image.bytes, block).value_or(Release::Us)}};
 }
 
 } // namespace tovik

@@ -205,12 +205,13 @@ FieldBytes fieldBytesOfCopy(const Bytes& file, std::size_t start)
     return fieldBytes;
 }
 
-std::optional<Bytes> gameAtPowerOn(Bytes file, int game)
+std::optional<Bytes> gameAtPowerOn(Bytes file, int game, bool japanese)
 {
     const std::size_t start = firstCopyStart(game);
-    if (file[start + 0x3E5] != 0xAA || file[start + 0x3E6] != 0x55) {
-        file[start + 0x3E5] = 0;
-        file[start + 0x3E6] = 0;
+    const std::size_t inUse = japanese ? 0x3E1 : 0x3E5;
+    if (file[start + inUse] != 0xAA || file[start + inUse + 1] != 0x55) {
+        file[start + inUse] = 0;
+        file[start + inUse + 1] = 0;
     }
     std::size_t shown = start;
     if (!checksumIsRight(file, start)) {
@@ -218,7 +219,7 @@ std::optional<Bytes> gameAtPowerOn(Bytes file, int game)
             return std::nullopt;
         shown = mirrorStart(game);
     }
-    if (file[shown + 0x3E5] != 0xAA || file[shown + 0x3E6] != 0x55)
+    if (file[shown + inUse] != 0xAA || file[shown + inUse + 1] != 0x55)
         return std::nullopt;
     return Bytes(file.begin() + static_cast<std::ptrdiff_t>(shown), file.begin() + static_cast<std::ptrdiff_t>(shown + 0x500));
 }

@@ -128,7 +128,8 @@ bool fieldsOrChecksumOf(std::size_t offset, int game);
 // mended); then a first copy whose checksum is wrong is replaced by its
 // mirror when the mirror's is right, and both are erased when both are
 // wrong. Returns the 0x500 bytes of game `game` (0 to 2) that the
-// file-select screen then shows, or nothing for an empty file.
-std::optional<Bytes> gameAtPowerOn(Bytes file, int game);
+// file-select screen then shows, or nothing for an empty file. The Japanese
+// game does the same with its in-use word at 0x3E1.
+std::optional<Bytes> gameAtPowerOn(Bytes file, int game, bool japanese = false);
 
 } // namespace tovik::test

@@ -134,6 +134,9 @@ void CommandWordingTest::sameGames()
     for (const auto& [number, money, maxLife] :
          {std::tuple{1, 999, 160}, {2, 1, 84}, {3, 0, 24}, {1, 1, 8}, {2, -5, 9}, {3, 32767, 255}, {1, 2, 7}})
         games.push_back({tovik::GameNumber{number}, money, std::uint8_t(maxLife)});
+    games[1].release = tovik::Release::Japanese;
+    games[1].name = "";
+    games[2].name = "LINK";
     QStringList listed;
     for (const tovik::GameSummary& game : games) {
         QCOMPARE(fromStd(tovik::wording::describeGame(game)), describeGame(game));

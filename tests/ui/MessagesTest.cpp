@@ -106,6 +106,9 @@ void MessagesTest::failure_data()
     QTest::newRow("load: not a game in play")
         << load << P::NotInPlay << 0 << quint64(0) << none << none << none << false
         << f + " does not look like a game of A Link to the Past in play.";
+    QTest::newRow("load: a randomizer game")
+        << load << P::RandomizerGame << 0 << quint64(0) << none << none << none << false
+        << f + " is a randomizer game's save: Tovik does not edit these yet.";
     QTest::newRow("load: size changed")
         << load << P::SizeChanged << 0 << quint64(0) << none << none << none << false
         << "Cannot read " + f + ": another program changed its size while it was being read.";
@@ -232,6 +235,12 @@ void MessagesTest::savedGame()
     QCOMPARE(describeGame(tovik::GameSummary{tovik::GameNumber{number, "Managed/Before the boss.bst"}, money,
                                              std::uint8_t(maxLife), name.toStdString(), title.toStdString()}),
              title + shown.mid(shown.indexOf(QStringLiteral(" - "))));
+    // A Japanese game's name cannot be read: the release stands in its place.
+    tovik::GameSummary japanese{tovik::GameNumber{number}, money, std::uint8_t(maxLife), {}};
+    japanese.release = tovik::Release::Japanese;
+    QCOMPARE(describeGame(japanese),
+             shown.left(shown.indexOf(QStringLiteral(" - ")) + 3) + QStringLiteral("Japanese release, ")
+                 + shown.mid(name.isEmpty() ? shown.indexOf(QStringLiteral(" - ")) + 3 : shown.indexOf(QStringLiteral(", ")) + 2));
 }
 
 // What the question before Save Anyway names: each value that another
