@@ -70,6 +70,7 @@ private slots:
     void opensOnlyWithAGameLoaded();
     void showsTheFilesValues();
     void editedValuesSaveWithTheMainWindows();
+    void aJapaneseGameIsEditedAtItsPlaces();
     void enterKeepsTheChangesForTheSave();
     void cancelDropsTheChanges_data();
     void cancelDropsTheChanges();
@@ -225,6 +226,32 @@ void WholeGameWindowTest::showsTheFilesValues()
     QCOMPARE(tovik::gameValueRowNamed("sewers", "keys"), tovik::kGameValueCount);
     QCOMPARE(m_window->game(), m_form->wholeGameWindow()->game());
     QCOMPARE(readFile(m_path), heroSavestate()); // opening only reads
+}
+
+void WholeGameWindowTest::aJapaneseGameIsEditedAtItsPlaces()
+{
+    // The hero's game as the Japanese release keeps it: the in-use word at
+    // $7EF3E1, and where the US game has its own, Hyrule Castle's 3 deaths;
+    // 9 deaths in all at $7EF3FF.
+    const QByteArray japanese = withBlockBytes(heroSavestate(), {
+        {0x7EF3E1, 0xAA}, {0x7EF3E2, 0x55}, {0x7EF3E5, 3}, {0x7EF3E6, 0}, {0x7EF3FF, 9}, {0x7EF400, 0}});
+    QVERIFY(writeFile(m_path, japanese));
+    loadThroughMenu(m_path);
+    QVERIFY(openWholeGame());
+    auto* name = qobject_cast<QLineEdit*>(m_window->control(rowNamed({}, "name")));
+    QCOMPARE(name->text(), QStringLiteral("(Japanese name)"));
+    QVERIFY(name->isReadOnly());
+    QCOMPARE(spin(rowNamed("hyrule_castle", "deaths"))->text(), QStringLiteral("3"));
+    QCOMPARE(spin(rowNamed({}, "deaths"))->text(), QStringLiteral("9"));
+
+    typeInto(rowNamed({}, "deaths"), QStringLiteral("12"));
+    typeInto(rowNamed("hyrule_castle", "deaths"), QStringLiteral("4"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!m_window->isVisible());
+    m_answerer->then(ModalAnswerer::pressOk());
+    save();
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(m_path), withBlockBytes(japanese, {{0x7EF3FF, 12}, {0x7EF3E5, 4}}));
 }
 
 void WholeGameWindowTest::editedValuesSaveWithTheMainWindows()
