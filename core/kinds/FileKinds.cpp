@@ -1,4 +1,5 @@
 // The table of kinds: a new kind is one row here.
+#include "AresState.h"
 #include "BatterySave.h"
 #include "BsnesArchive.h"
 #include "BsnesState.h"
@@ -23,6 +24,9 @@ std::span<const FileKind* const> fileKinds()
     // short, and not a battery save.
     static const SavestateKind snes9xState{"Snes9x savestate", uncompressed(), snes9x::format()};
     static const SavestateKind snes9xGzipState{"Snes9x savestate", inGzip(), snes9x::format()};
+    // ares's states start as bsnes v115's do, "BST1", and are told from
+    // them by what follows; they are never RetroArch's.
+    static const SavestateKind aresState{"ares savestate", uncompressed(), ares::format()};
     // A core's state as it stands is RetroArch's unless it is Snes9x's,
     // which Snes9x itself writes too.
     static const SavestateKind retroArchRzipState{"RetroArch savestate", retroarch::inRzip(), retroarch::format()};
@@ -31,10 +35,11 @@ std::span<const FileKind* const> fileKinds()
     static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
     static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
     static const SavestateKind bsnesState{"bsnes savestate", bsnes::inStateFile(), bsnes::format()};
-    static const std::array<const FileKind*, 11> kinds{
+    static const std::array<const FileKind*, 12> kinds{
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
+        &aresState,
         &retroArchRzipState,
         &retroArchState,
         &mesenState,
