@@ -360,7 +360,7 @@ TEST_P(CommandLines, StatusOutputAndFiles)
 
 const std::string kThreeGamesListed =
     "File 1 - 20 hearts, 999 rupees; File 2 - 10 hearts, 1 rupee; File 3 - 3 hearts, 0 rupees";
-const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
+const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a "
                              "battery save (.srm) of A Link to the Past with a saved game in it.";
 const std::string kNotInPlay =
     "tovik: \"other game.zst\" does not look like a game of A Link to the Past in play: it may be a savestate of "

@@ -715,7 +715,7 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
     const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES, "
-                                           "Snes9x, RetroArch, Mesen, mednafen or bsnes nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+                                           "Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a battery save (.srm) of A Link to the Past with a saved game in it.");
     QTest::newRow("empty") << QByteArray() << neither;
     QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
     QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;
