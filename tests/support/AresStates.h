@@ -25,12 +25,14 @@ struct AresLayout {
     std::uint8_t synchronize = 1;
 };
 inline constexpr std::size_t kAresHeaderSize = 533;
+inline constexpr std::size_t kAresSaveMemory = 553;
 inline constexpr std::uint64_t kAresNtscFrequency = 21477273;
 inline constexpr std::uint64_t kAresPalFrequency = 21281370;
-// What follows work memory in a real state of the test cartridge.
-inline constexpr std::size_t kAresRest = 160000;
+// What follows work memory in a real state of the test cartridge: 274140
+// bytes in all.
+inline constexpr std::size_t kAresRest = 134225;
 
-constexpr std::size_t aresWorkMemory(std::size_t saveMemory) { return 553 + saveMemory + 98; }
+constexpr std::size_t aresWorkMemory(std::size_t saveMemory) { return kAresSaveMemory + saveMemory + 98; }
 
 Bytes aresState(const FieldBytes& fieldBytes, const AresLayout& layout = {});
 
