@@ -31,7 +31,8 @@ bool knownVersion(std::span<const std::uint8_t> state)
 }
 
 // The version text of a state of a version that Tovik does not know: a short
-// text of letters, digits and dots, then zeros; nothing when it is none.
+// text of letters, digits and dots that starts with a digit, then zeros;
+// nothing when it is none.
 std::optional<StateOrigin> origin(const StateBytes& state)
 {
     if (state.size() < kVersionAt + kVersionSize)
@@ -41,7 +42,8 @@ std::optional<StateOrigin> origin(const StateBytes& state)
         return std::nullopt;
     const auto field = std::span<const std::uint8_t>(header).subspan(kVersionAt, kVersionSize);
     const auto end = std::find(field.begin(), field.end(), 0);
-    const bool text = end != field.begin() && std::all_of(field.begin(), end, [](std::uint8_t byte) {
+    const bool text = end != field.begin() && field.front() >= '0' && field.front() <= '9'
+        && std::all_of(field.begin(), end, [](std::uint8_t byte) {
         return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '.';
     });
     if (!text || std::any_of(end, field.end(), [](std::uint8_t byte) { return byte != 0; }))

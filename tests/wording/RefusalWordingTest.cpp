@@ -52,6 +52,11 @@ TEST(RefusalWording, NamesWhatTheFileSaysItIs)
          "is an ares savestate that Tovik cannot read: it holds no copy of the game's memory."},
         {"ares's mark and flag with no version", aresWithoutVersion, noKind},
         {"ares's with a synchronize flag of 2", test::aresState(kGame, {.synchronize = 2}), noKind},
+        // Its version then runs on where bsnes's starts, and the file is
+        // taken for bsnes's; but nothing there says what it is.
+        {"ares's with a synchronize flag of 2, version 125.1",
+         test::aresState(kGame, {.version = "125.1", .synchronize = 2}),
+         "is a RetroArch savestate that Tovik cannot read: " + otherLayout},
         // bsnes v115, as it stands, in RetroArch's blocks and RZIP, and in a .bst
         {"bsnes, version 116", test::bsnesState(kGame, {.version = "116"}),
          "is a savestate of bsnes, version 116, that Tovik cannot read: " + otherLayout},
