@@ -724,8 +724,8 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::newRow("battery save size without a game") << toByteArray(tovik::test::patternBytes(8192)) << neither;
     QTest::newRow("RetroArch, of a layout Tovik does not know")
         << toByteArray(tovik::test::rzipped(tovik::test::bsnesMercuryState(tovik::test::playerFields(), {.version = 26})))
-        << "is a RetroArch savestate that Tovik cannot read: it was written by a version of the emulator whose layout "
-           "Tovik does not know.";
+        << "is a savestate of bsnes-mercury, version 26, that Tovik cannot read: it was written by a version of the "
+           "emulator whose layout Tovik does not know.";
     QTest::newRow("one byte short") << playerSavestate().left(tovik::test::kLastFieldPosition - 1)
                                     << "is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a "
                                        "ZSNES savestate holds at least 65423.";
