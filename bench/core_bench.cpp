@@ -3,7 +3,8 @@
 // kind of file. For a file patched in place: open; fstat (which file it is);
 // positioned reads of the headers that lead to the game (a ZSNES savestate
 // has its first bytes; a Snes9x state the header of each block before RAM; a
-// bsnes-mercury state its mark and version; a mednafen state its header and
+// bsnes-mercury state its mark and version; a bsnes v115 or ares state its
+// header and the CPU's frequency at each place work memory may start; a mednafen state its header and
 // the headers of the sections and variables before work memory; the first
 // 8 KiB in one read, each header beyond them in one of its own) and one of
 // the field bytes through the game's in-use word; for a battery save one read
@@ -31,6 +32,7 @@
 // file in Tovik's data folder) is held against the same floor plus the
 // copy's own: read the file whole, write it into a new file, sync it, rename
 // it into place, sync the folder.
+#include "AresStates.h"
 #include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "filesystem/Backups.h"
@@ -621,6 +623,27 @@ off_t bsnesWorkMemory(const HeaderReader& file)
     return static_cast<off_t>(test::bsnesWorkMemory(8192));
 }
 
+// ares: as bsnes v115, but its frequency is 64 bits, 50 bytes before work
+// memory, which starts 651 bytes after the cartridge's save memory; and the
+// version, in the header, is one whose layout is this one.
+off_t aresWorkMemory(const HeaderReader& file)
+{
+    std::array<std::uint8_t, 21> header{};
+    file.read(0, header.data(), header.size());
+    check(std::equal(header.begin() + 5, header.begin() + 9, "125\0"), "another version");
+    int fits = 0;
+    for (const std::size_t saveMemory : {8192, 0, 1024, 2048, 4096, 16384, 32768, 65536, 131072, 262144}) {
+        const off_t workMemory = static_cast<off_t>(test::aresWorkMemory(saveMemory));
+        if (workMemory + static_cast<off_t>(kWorkMemorySize) > file.size())
+            continue;
+        std::array<std::uint8_t, 8> frequency{};
+        file.read(workMemory - 50, frequency.data(), frequency.size());
+        fits += littleEndian64(frequency, 0) == test::kAresNtscFrequency;
+    }
+    check(fits == 1, "work memory not certain");
+    return static_cast<off_t>(test::aresWorkMemory(8192));
+}
+
 // An emulator's savestate: as it stands, found by its headers, or in a
 // container, decoded by its codec.
 struct EmulatorState {
@@ -716,6 +739,7 @@ const EmulatorState kEmulatorStates[] = {
     {"RetroArch bsnes as it stands", [] { return kBsnes; }, bsnesWorkMemory, nullptr},
     {"RetroArch bsnes RZIP zlib", [] { return test::rzipped(test::retroArchBlocks(kBsnes)); }, nullptr, make<RzipCodec>},
     {"bsnes .bst", [] { return bsnesEncoded(kBsnes); }, nullptr, make<BstCodec>},
+    {"ares", [] { return test::aresState(kBenchGame); }, aresWorkMemory, nullptr},
     {"bsnes .bsz entry", [] { return test::zipArchive(kArchive); }, nullptr, make<ArchiveCodec>,
      GameNumber{1, "Quick/Slot 1.bst"}},
 };

@@ -33,7 +33,25 @@ QString quoted(const std::string& nativePath) { return quoted(QFile::decodeName(
 
 QString systemReason(int error) { return qt_error_string(error); }
 
-QString kindName(std::string_view kind) { return QString::fromUtf8(kind.data(), qsizetype(kind.size())); }
+// A kind of file with its article: "a bsnes savestate", "an ares savestate".
+QString aKind(std::string_view kind)
+{
+    const QString name = QString::fromUtf8(kind.data(), qsizetype(kind.size()));
+    return QStringLiteral("aeiouAEIOU").contains(name.left(1)) && !name.isEmpty() ? QObject::tr("an %1").arg(name)
+                                                                                 : QObject::tr("a %1").arg(name);
+}
+
+// What a refused file is: its kind, or the emulator and version that the
+// state says it is of.
+QString whatItIs(const tovik::Outcome& result)
+{
+    if (!result.origin)
+        return aKind(result.kind);
+    const std::string_view emulator = result.origin->emulator;
+    return QObject::tr("a savestate of %1, version %2,")
+        .arg(QString::fromUtf8(emulator.data(), qsizetype(emulator.size())),
+             QString::fromStdString(tovik::wording::printable(result.origin->version)));
+}
 
 QString damageReason(tovik::Damage damage)
 {
@@ -139,14 +157,14 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::NotARegularFile:
         return QObject::tr("%1 is not a file that Tovik can edit: it is not a regular file.").arg(file);
     case Problem::UnknownKind:
-        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
+        return QObject::tr("%1 is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a "
                            "battery save (.srm) of A Link to the Past with a saved game in it.")
             .arg(file);
     case Problem::TooShort:
-        return QObject::tr("%1 is a %2 too short to hold a game: it holds %3 bytes, but a %2 holds at least %4.")
-            .arg(file, kindName(result.kind), QString::number(result.fileSize), QString::number(result.minimumSize));
+        return QObject::tr("%1 is %2 too short to hold a game: it holds %3 bytes, but %2 holds at least %4.")
+            .arg(file, aKind(result.kind), QString::number(result.fileSize), QString::number(result.minimumSize));
     case Problem::Damaged:
-        return QObject::tr("%1 is a %2 that Tovik cannot read: %3.").arg(file, kindName(result.kind), damageReason(result.damage));
+        return QObject::tr("%1 is %2 that Tovik cannot read: %3.").arg(file, whatItIs(result), damageReason(result.damage));
     case Problem::CannotRead:
         return QObject::tr("Cannot read %1: %2.").arg(file, systemReason(result.error));
     case Problem::GameNotInUse:
@@ -182,9 +200,9 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
             return QObject::tr("Cannot restore %1: it has other names (hard links), and a restore writes a new file, "
                                "which would leave those names with the file as it is now.")
                 .arg(file);
-        return QObject::tr("Cannot save %1: it has other names (hard links), and a save of a %2 writes a new file, "
+        return QObject::tr("Cannot save %1: it has other names (hard links), and a save of %2 writes a new file, "
                            "which would leave those names with the old game.")
-            .arg(file, kindName(result.kind));
+            .arg(file, aKind(result.kind));
     case Problem::CannotBackUp: {
         const QString start = command == FileCommand::Restore ? QObject::tr("Cannot restore %1").arg(file)
                                                               : QObject::tr("Cannot save %1").arg(file);

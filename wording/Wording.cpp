@@ -110,6 +110,23 @@ std::string damageReason(Damage damage)
     return "it is damaged";
 }
 
+// A kind of file with its article: "a bsnes savestate", "an ares savestate".
+std::string aKind(std::string_view kind)
+{
+    const bool vowel = !kind.empty() && std::string_view("aeiouAEIOU").find(kind.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(kind);
+}
+
+// What a refused file is: its kind, or the emulator and version that the
+// state says it is of: "a savestate of ares, version 126".
+std::string whatItIs(const Outcome& outcome)
+{
+    if (!outcome.origin)
+        return aKind(outcome.kind);
+    return "a savestate of " + std::string(outcome.origin->emulator) + ", version " + printable(outcome.origin->version)
+        + ",";
+}
+
 std::string hearts(std::uint8_t maxLife)
 {
     const int whole = maxLife / 8; // whole hearts only, as the game's file-select screen draws them
@@ -171,16 +188,15 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     case Problem::NotARegularFile:
         return file + " is not a file that Tovik can edit: it is not a regular file.";
     case Problem::UnknownKind:
-        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
+        return file + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a "
                       "battery save (.srm) of A Link to the Past with a saved game in it.";
     case Problem::TooShort: {
-        const std::string kind(outcome.kind);
-        return file + " is a " + kind + " too short to hold a game: it holds " + std::to_string(outcome.fileSize)
-            + " bytes, but a " + kind + " holds at least " + std::to_string(outcome.minimumSize) + ".";
+        const std::string kind = aKind(outcome.kind);
+        return file + " is " + kind + " too short to hold a game: it holds " + std::to_string(outcome.fileSize)
+            + " bytes, but " + kind + " holds at least " + std::to_string(outcome.minimumSize) + ".";
     }
     case Problem::Damaged:
-        return file + " is a " + std::string(outcome.kind) + " that Tovik cannot read: " + damageReason(outcome.damage)
-            + ".";
+        return file + " is " + whatItIs(outcome) + " that Tovik cannot read: " + damageReason(outcome.damage) + ".";
     case Problem::CannotRead:
         return "Cannot read " + file + ": " + systemReason(outcome.error) + ".";
     case Problem::GameNotInUse:
@@ -210,7 +226,7 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
         if (step == Step::Restore)
             return "Cannot restore " + file + ": it has other names (hard links), and a restore writes a new file, "
                                               "which would leave those names with the file as it is now.";
-        return "Cannot save " + file + ": it has other names (hard links), and a save of a " + std::string(outcome.kind)
+        return "Cannot save " + file + ": it has other names (hard links), and a save of " + aKind(outcome.kind)
             + " writes a new file, which would leave those names with the old game.";
     case Problem::CannotBackUp:
         return (step == Step::Restore ? "Cannot restore " : "Cannot save ") + file

@@ -53,6 +53,15 @@ enum class Damage {
     NoWorkMemory,    // it has no block of the game's work memory, or one of another size
 };
 
+// What a savestate of a version or variant that Tovik does not read says it
+// is, by its own header: the emulator that wrote it and the version it gives.
+struct StateOrigin {
+    std::string_view emulator; // "ares", "bsnes", "Snes9x"...
+    std::string version;       // as the state writes it: "125", "116", "15"...
+
+    bool operator==(const StateOrigin&) const = default;
+};
+
 // What another program changed in a file since it was loaded.
 struct ChangesInFile {
     // The values the file holds now, and the controls whose values another
@@ -74,6 +83,7 @@ struct [[nodiscard]] Outcome {
     std::uint64_t fileSize = 0;     // for TooShort
     std::uint64_t minimumSize = 0;  // for TooShort
     Damage damage = Damage::None;   // for Damaged
+    std::optional<StateOrigin> origin; // for Damaged: what the state says it is, when it says
     std::string backupFolder;       // for CannotBackUp
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
     // For ChangedSinceLoaded. Held apart, and shared when the outcome is

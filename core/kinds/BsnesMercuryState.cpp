@@ -1,6 +1,7 @@
 #include "BsnesMercuryState.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tovik::bsnesMercury {
 
@@ -37,11 +38,21 @@ std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damag
     return kWorkMemoryOffset;
 }
 
+std::optional<StateOrigin> origin(const StateBytes& state)
+{
+    if (state.size() < 8)
+        return std::nullopt;
+    const std::uint32_t version = state.littleEndian32(4);
+    if (version == kVersion)
+        return std::nullopt;
+    return StateOrigin{"bsnes-mercury", std::to_string(version)};
+}
+
 } // namespace
 
 const StateFormat& format()
 {
-    static const StateFormat format{startsWithMark, findWorkMemory};
+    static const StateFormat format{startsWithMark, findWorkMemory, origin};
     return format;
 }
 

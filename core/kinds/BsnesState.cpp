@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <any>
+#include <string>
 
 namespace tovik::bsnes {
 
 namespace {
 
 // A v115 state has a short version and zeros in the 16 bytes after the size,
-// where bsnes-mercury has 64 hex digits of the ROM's hash.
+// where bsnes-mercury has 64 hex digits of the ROM's hash. (ares's version
+// is over by then, and only zeros follow it.)
 bool startsAsState(std::span<const std::uint8_t> bytes)
 {
-    if (!startsWithText(bytes, kMark) || bytes.size() <= kVersionAt)
+    if (!startsWithText(bytes, kMark) || bytes.size() <= kVersionAt || bytes[kVersionAt] == 0)
         return false;
     const auto version = bytes.subspan(kVersionAt, std::min(kVersionSize, bytes.size() - kVersionAt));
     return std::find(version.begin(), version.end(), 0) != version.end();
@@ -26,6 +28,27 @@ bool knownVersion(std::span<const std::uint8_t> state)
         return false;
     const std::string_view text(reinterpret_cast<const char*>(field.data()), static_cast<std::size_t>(end - field.begin()));
     return std::find(kVersions.begin(), kVersions.end(), text) != kVersions.end();
+}
+
+// The version text of a state of a version that Tovik does not know: a short
+// text of letters, digits and dots that starts with a digit, then zeros;
+// nothing when it is none.
+std::optional<StateOrigin> origin(const StateBytes& state)
+{
+    if (state.size() < kVersionAt + kVersionSize)
+        return std::nullopt;
+    const StatePiece header = state.bytes(0, kVersionAt + kVersionSize);
+    if (!startsAsState(header) || knownVersion(header))
+        return std::nullopt;
+    const auto field = std::span<const std::uint8_t>(header).subspan(kVersionAt, kVersionSize);
+    const auto end = std::find(field.begin(), field.end(), 0);
+    const bool text = end != field.begin() && field.front() >= '0' && field.front() <= '9'
+        && std::all_of(field.begin(), end, [](std::uint8_t byte) {
+        return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '.';
+    });
+    if (!text || std::any_of(end, field.end(), [](std::uint8_t byte) { return byte != 0; }))
+        return std::nullopt;
+    return StateOrigin{"bsnes", std::string(field.begin(), end)};
 }
 
 // The save-memory sizes that bsnes gives a cartridge: none, or 1 KiB shifted
@@ -108,7 +131,7 @@ constexpr std::size_t kLongestLiterals = 128;
 
 const StateFormat& format()
 {
-    static const StateFormat format{startsAsState, findWorkMemory};
+    static const StateFormat format{startsAsState, findWorkMemory, origin};
     return format;
 }
 

@@ -1,4 +1,5 @@
 // The table of kinds: a new kind is one row here.
+#include "AresState.h"
 #include "BatterySave.h"
 #include "BsnesArchive.h"
 #include "BsnesState.h"
@@ -24,6 +25,9 @@ std::span<const FileKind* const> fileKinds()
     // short, and not a battery save.
     static const SavestateKind snes9xState{"Snes9x savestate", uncompressed(), snes9x::format()};
     static const SavestateKind snes9xGzipState{"Snes9x savestate", inGzip(), snes9x::format()};
+    // ares's states start as bsnes v115's do, "BST1", and are told from
+    // them by what follows; they are never RetroArch's.
+    static const SavestateKind aresState{"ares savestate", uncompressed(), ares::format()};
     // A core's state as it stands is RetroArch's unless it is Snes9x's,
     // which Snes9x itself writes too.
     static const SavestateKind retroArchRzipState{"RetroArch savestate", retroarch::inRzip(), retroarch::format()};
@@ -36,6 +40,7 @@ std::span<const FileKind* const> fileKinds()
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
+        &aresState,
         &retroArchRzipState,
         &retroArchState,
         &mesenState,

@@ -6,6 +6,7 @@
 #include <any>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovik::mesen {
 
@@ -72,6 +73,16 @@ std::optional<std::size_t> bodyStart(std::span<const std::uint8_t> file, Damage&
     return at;
 }
 
+// Mesen's own version, which the file gives as major, minor and revision,
+// a byte each: Mesen-S's up to 1.0.0, Mesen 2's after.
+StateOrigin origin(std::span<const std::uint8_t> file)
+{
+    const std::uint32_t version = littleEndian32(file, kMagic.size());
+    return StateOrigin{version <= kNewestMesenS ? "Mesen-S" : "Mesen",
+                       std::to_string(version >> 16) + "." + std::to_string(version >> 8 & 0xFF) + "."
+                           + std::to_string(version & 0xFF)};
+}
+
 class MesenFile final : public Container {
 public:
     DiskWay diskWay() const override { return DiskWay::ReplaceWhole; }
@@ -88,8 +99,12 @@ public:
             return read;
         Damage damage = Damage::None;
         const std::optional<std::size_t> body = bodyStart(bytes, damage);
-        if (!body)
-            return damaged(damage, file.path());
+        if (!body) {
+            Outcome outcome = damaged(damage, file.path());
+            if (damage == Damage::OtherVersion || damage == Damage::NewerVersion)
+                outcome.origin = origin(bytes);
+            return outcome;
+        }
         Wrapping wrapping;
         wrapping.before.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*body));
         wrapping.flag = bytes[*body];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <any>
 #include <new>
+#include <string>
 
 namespace tovik::retroarch {
 
@@ -236,6 +237,41 @@ std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damag
     return findInCoreState(state, damage);
 }
 
+// What the core's state says it is, when its version is not one Tovik reads.
+std::optional<StateOrigin> coreOrigin(const StateBytes& state)
+{
+    const StatePiece head = state.head();
+    for (const StateFormat* core : {&snes9x::format(), &bsnesMercury::format(), &bsnes::format()}) {
+        if (core->starts(head))
+            return core->origin ? core->origin(state) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// RetroArch's own version of its blocks, or what the core's state in the
+// first MEM says it is.
+std::optional<StateOrigin> origin(const StateBytes& state)
+{
+    if (!startsAsBlocks(state.head()))
+        return coreOrigin(state);
+    if (state.size() < kStateMark.size() + 1)
+        return std::nullopt;
+    if (const std::uint8_t version = state.byte(kStateMark.size()); version != kStateVersion)
+        return StateOrigin{"RetroArch", std::to_string(version)};
+    for (std::size_t at = kStateMark.size() + 1; state.size() - at >= kBlockHeaderSize;) {
+        const StatePiece header = state.bytes(at, kBlockHeaderSize);
+        const std::uint32_t length = littleEndian32(header, 4);
+        const std::size_t data = at + kBlockHeaderSize;
+        const std::size_t padded = (std::size_t{length} + 7) / 8 * 8;
+        if (startsWithText(header, "END ") || padded > state.size() - data)
+            return std::nullopt;
+        if (startsWithText(header, "MEM "))
+            return coreOrigin(state.part(data, length));
+        at = data + padded;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const Container& inRzip()
@@ -246,7 +282,7 @@ const Container& inRzip()
 
 const StateFormat& format()
 {
-    static const StateFormat format{startsAsRetroArchState, findWorkMemory};
+    static const StateFormat format{startsAsRetroArchState, findWorkMemory, origin};
     return format;
 }
 

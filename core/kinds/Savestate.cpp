@@ -151,6 +151,14 @@ std::optional<std::size_t> SavestateKind::workMemory(const StateBytes& state, Da
     return found;
 }
 
+Outcome SavestateKind::refused(Damage damage, const StateBytes& state, const std::string& path) const
+{
+    Outcome outcome = damaged(damage, path);
+    if ((damage == Damage::OtherVersion || damage == Damage::NewerVersion) && m_format.origin)
+        outcome.origin = m_format.origin(state);
+    return outcome;
+}
+
 Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
 {
     if (file.size() > kLargestState)
@@ -160,8 +168,12 @@ Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
     const std::optional<std::size_t> found = workMemory(reader.state(), damage);
     if (!reader.failure().ok())
         return reader.failure();
-    if (!found)
-        return damaged(damage, file.path());
+    if (!found) {
+        Outcome outcome = refused(damage, reader.state(), file.path());
+        // What the state says of itself is read only now: a failure to read
+        // it is a failure of the load.
+        return reader.failure().ok() ? outcome : reader.failure();
+    }
     // Work memory's start is most often in a window that the walk read.
     const std::uint8_t dungeon =
         reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1, StateFileReader::Refill::JustTheseBytes)[0];
@@ -181,7 +193,7 @@ Outcome SavestateKind::readImage(const FileReader& file, Image& image) const
         return decoded;
     Damage damage = Damage::None;
     if (!workMemory(StateBytes(image.bytes), damage))
-        return damaged(damage, file.path());
+        return refused(damage, StateBytes(image.bytes), file.path());
     return {};
 }
 

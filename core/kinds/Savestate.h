@@ -118,6 +118,10 @@ struct StateFormat {
     // Where work memory starts in a whole state, or nothing, with `damage`
     // set to what is wrong. It walks the state's headers by their lengths.
     std::optional<std::size_t> (*findWorkMemory)(const StateBytes& state, Damage& damage);
+    // What a state of a version that Tovik does not read says it is; nothing
+    // when its version is one Tovik reads, or it names none. None at all for
+    // a format whose states do not say.
+    std::optional<StateOrigin> (*origin)(const StateBytes& state) = nullptr;
 };
 
 // How a file holds a state.
@@ -161,6 +165,9 @@ public:
 private:
     // Where work memory starts in a state; a whole 128 KiB of it, or nothing.
     std::optional<std::size_t> workMemory(const StateBytes& state, Damage& damage) const;
+    // The refusal of a state for `damage`, saying what the state is when
+    // its version is the reason and it says.
+    Outcome refused(Damage damage, const StateBytes& state, const std::string& path) const;
     // A state as it stands: its save block, found through its headers, and
     // the byte that says which dungeon the hero is in.
     Outcome readInPlace(const FileReader& file, Image& image) const;

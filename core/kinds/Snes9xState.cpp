@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovik::snes9x {
 
@@ -66,11 +67,27 @@ std::optional<std::size_t> findWorkMemory(const StateBytes& state, Damage& damag
     return std::nullopt;
 }
 
+// The version of a state newer than Tovik knows, without its leading zeros.
+std::optional<StateOrigin> origin(const StateBytes& state)
+{
+    if (state.size() < kStartSize)
+        return std::nullopt;
+    const StatePiece start = state.bytes(0, kStartSize);
+    if (!std::all_of(start.begin() + kMagic.size(), start.begin() + kStartSize - 1, isDigit))
+        return std::nullopt;
+    int version = 0;
+    for (std::size_t i = kMagic.size(); i < kStartSize - 1; ++i)
+        version = version * 10 + (start[i] - '0');
+    if (version <= kNewestVersion)
+        return std::nullopt;
+    return StateOrigin{"Snes9x", std::to_string(version)};
+}
+
 } // namespace
 
 const StateFormat& format()
 {
-    static const StateFormat format{startsWithMagic, findWorkMemory};
+    static const StateFormat format{startsWithMagic, findWorkMemory, origin};
     return format;
 }
 

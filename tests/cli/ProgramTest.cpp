@@ -360,7 +360,7 @@ TEST_P(CommandLines, StatusOutputAndFiles)
 
 const std::string kThreeGamesListed =
     "File 1 - 20 hearts, 999 rupees; File 2 - 10 hearts, 1 rupee; File 3 - 3 hearts, 0 rupees";
-const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a "
+const std::string kNeither = " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a "
                              "battery save (.srm) of A Link to the Past with a saved game in it.";
 const std::string kNotInPlay =
     "tovik: \"other game.zst\" does not look like a game of A Link to the Past in play: it may be a savestate of "
@@ -477,8 +477,8 @@ INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
          "tovik: \"broken.002\" is a Snes9x savestate that Tovik cannot read: its compressed data is damaged or cut "
          "short.\n"},
     Case{"of a layout Tovik does not know", {"show", "old.state"}, 1, "",
-         "tovik: \"old.state\" is a RetroArch savestate that Tovik cannot read: it was written by a version of the "
-         "emulator whose layout Tovik does not know.\n"},
+         "tovik: \"old.state\" is a savestate of bsnes-mercury, version 26, that Tovik cannot read: it was written by "
+         "a version of the emulator whose layout Tovik does not know.\n"},
     Case{"two files", {"show", "link.zst", "zelda.srm"}, 2, "",
          "tovik: show reads one file; 2 were given. See tovik --help.\n"},
     Case{"no file", {"show"}, 2, "", "tovik: show needs a file. See tovik --help.\n"}

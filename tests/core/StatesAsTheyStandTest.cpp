@@ -1,6 +1,7 @@
 // Savestates as they stand (not compressed) are read through their headers:
 // a load and a save read the headers, the save block and the byte that says
 // which dungeon the hero is in, never the whole state.
+#include "AresStates.h"
 #include "BsnesStates.h"
 #include "EmulatorStates.h"
 #include "FakeFileIo.h"
@@ -41,6 +42,8 @@ const std::vector<StateAsItStands>& statesAsTheyStand()
          [](const FieldBytes& f) { return test::retroArchBlocks(test::snes9xState(f), {{"ACHV", Bytes(9000, 3)}}); }},
         {"bsnes v115 alone", [](const FieldBytes& f) { return test::bsnesState(f); }},
         {"RetroArch blocks, bsnes v115", [](const FieldBytes& f) { return test::retroArchBlocks(test::bsnesState(f)); }},
+        {"ares", [](const FieldBytes& f) { return test::aresState(f); }},
+        {"ares, 32 KiB of save memory", [](const FieldBytes& f) { return test::aresState(f, {.saveMemory = 32768}); }},
         {"mednafen snes", [](const FieldBytes& f) { return test::mednafenState(f).bytes; }},
         {"mednafen snes_faust, a preview",
          [](const FieldBytes& f) {

@@ -232,6 +232,72 @@ std::optional<int> Mednafen::stop()
     return m_process->waitForExit();
 }
 
+VirtualDisplay::VirtualDisplay(const std::string& program, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const fs::path output = logPath(folder);
+    // It writes the number of the display it took once it is ready for
+    // clients, on a line of its own.
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{program, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+        EnvironmentChanges{}, output.string());
+    waitUntil([&] {
+        std::ifstream in(output);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos && !in.eof()) {
+                m_name = ":" + line;
+                return true;
+            }
+        }
+        return !m_process->running();
+    });
+}
+
+Ares::Ares(const std::string& program, const std::string& xdotool, const fs::path& home, const std::string& display,
+           const std::string& rom)
+    : m_xdotool(xdotool), m_display(display), m_home(home), m_game(fs::path(rom).replace_extension())
+{
+    // ares reads its settings from $XDG_DATA_HOME/ares/settings.bml. Keys are
+    // bound as "0x1/0/N": the keyboard, its buttons, and the Nth key of
+    // ares's list, which starts Escape, F1, F2...
+    const fs::path data = home / ".local" / "share";
+    fs::create_directories(data / "ares");
+    writeText(data / "ares" / "settings.bml",
+              "Video\n  Driver: None\n"
+              "Audio\n  Driver: None\n"
+              "Input\n  Driver: Xlib\n  Defocus: Allow\n"
+              "General\n  AutoSaveMemory: false\n"
+              "Hotkey\n  SaveState: 0x1/0/2;;\n  LoadState: 0x1/0/4;;\n  QuitEmulator: 0x1/0/12;;\n");
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{program, rom},
+        EnvironmentChanges{{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()},
+                           {"XDG_CONFIG_HOME", (home / ".config").string()}, {"DISPLAY", display},
+                           {"WAYLAND_DISPLAY", std::nullopt}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
+        logPath(home).string());
+}
+
+bool Ares::waitUntilPlaying()
+{
+    const std::string title = "^" + m_game.filename().string() + "$";
+    return waitUntil([&] {
+        if (!m_process->running())
+            return true;
+        ChildProcess search({m_xdotool, "search", "--name", title}, {{"DISPLAY", m_display}},
+                            (m_home / "xdotool.log").string());
+        return search.waitForExit() == 0;
+    }) && m_process->running();
+}
+
+bool Ares::press(const std::string& key)
+{
+    ChildProcess xdotool({m_xdotool, "keydown", key, "sleep", "0.2", "keyup", key}, {{"DISPLAY", m_display}},
+                         (m_home / "xdotool.log").string());
+    return xdotool.waitForExit() == 0;
+}
+
+std::string Ares::statePath() const { return m_game.string() + ".bs1"; }
+std::string Ares::batterySavePath() const { return m_game.string() + ".ram"; }
+
 std::string Mednafen::statePath() const { return onlyFileEndingWith(m_home / "mcs", ".mca"); }
 std::string Mednafen::batterySavePath() const { return onlyFileEndingWith(m_home / "sav", ".srm"); }
 

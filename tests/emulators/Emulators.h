@@ -1,6 +1,7 @@
-// The real emulators, run without a display on the tests' own cartridge:
-// RetroArch with bsnes-mercury, driven through its command port, and
-// mednafen, which writes its state and battery save when it is stopped.
+// The real emulators, run on the tests' own cartridge: RetroArch with
+// bsnes-mercury, driven through its command port, and mednafen, which writes
+// its state and battery save when it is stopped, both without a display; and
+// ares, which needs one, on a virtual display, driven by its hotkeys.
 #pragma once
 
 #include "ChildProcess.h"
@@ -73,6 +74,51 @@ public:
 private:
     std::filesystem::path m_home;
     std::filesystem::path m_recording;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// An X server of its own, Xvfb, for a test's emulator.
+class VirtualDisplay {
+public:
+    // Starts `program` (Xvfb), writing its output in `folder`.
+    VirtualDisplay(const std::string& program, const std::filesystem::path& folder);
+
+    // Its name for DISPLAY, ":N"; empty when it did not start, and then what
+    // it said.
+    const std::string& name() const { return m_name; }
+    std::string failure() const { return m_process->outputTail(); }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_name;
+};
+
+// ares on `rom`, on `display`, with settings of its own in `home`: no video
+// or audio driver, and keyboard hotkeys that work whichever window has the
+// focus: F2 saves the state of slot 1, F4 loads it, F12 quits (and writes
+// the battery save). Keys are pressed through `xdotool`.
+class Ares {
+public:
+    Ares(const std::string& program, const std::string& xdotool, const std::filesystem::path& home,
+         const std::string& display, const std::string& rom);
+
+    // Waits until its window is named after the game, as it is once the game
+    // is loaded and running.
+    bool waitUntilPlaying();
+    // Presses a key and lets it go a moment later, as a player would, so
+    // that ares, which looks at the keyboard each frame, sees it.
+    bool press(const std::string& key);
+    ChildProcess& process() { return *m_process; }
+
+    // Slot 1 and the battery save, beside the game: GAME.bs1, GAME.ram.
+    std::string statePath() const;
+    std::string batterySavePath() const;
+
+private:
+    std::string m_xdotool;
+    std::string m_display;
+    std::filesystem::path m_home;
+    std::filesystem::path m_game; // the ROM's path without its extension
     std::unique_ptr<ChildProcess> m_process;
 };
 

@@ -34,6 +34,8 @@ private slots:
 
     void sameReasonAndConsequence_data();
     void sameReasonAndConsequence();
+    void sameWhatTheFileIs_data();
+    void sameWhatTheFileIs();
     void sameGames();
     void sameQuestionBeforeLoadingWhatIsNotInPlay();
 };
@@ -126,6 +128,67 @@ void CommandWordingTest::sameReasonAndConsequence()
     const QString consequence = fromStd(tovik::wording::describeConsequence(step, outcome));
     QVERIFY2(window[2] == consequence || window[2].startsWith(consequence.chopped(1) + QLatin1Char(';')),
              qPrintable(window[2] + QStringLiteral(" / ") + consequence));
+}
+
+void CommandWordingTest::sameWhatTheFileIs_data()
+{
+    QTest::addColumn<tovik::Problem>("problem");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("emulator"); // empty: the state does not say what it is
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QString>("reason");
+
+    const QString file = QStringLiteral("\"zelda.bs1\"");
+    QTest::newRow("a kind whose name starts with a vowel")
+        << tovik::Problem::Damaged << QByteArray("ares savestate") << QByteArray() << QByteArray()
+        << file + QStringLiteral(" is an ares savestate that Tovik cannot read: a part of it runs past its end.");
+    QTest::newRow("too short, a vowel")
+        << tovik::Problem::TooShort << QByteArray("ares savestate") << QByteArray() << QByteArray()
+        << file + QStringLiteral(" is an ares savestate too short to hold a game: it holds 65422 bytes, but an ares "
+                                 "savestate holds at least 65423.");
+    QTest::newRow("several names, a vowel")
+        << tovik::Problem::SeveralNames << QByteArray("ares savestate") << QByteArray() << QByteArray()
+        << QStringLiteral("Cannot save ") + file
+            + QStringLiteral(": it has other names (hard links), and a save of an ares savestate writes a new file, "
+                             "which would leave those names with the old game.");
+    QTest::newRow("what the state says it is")
+        << tovik::Problem::Damaged << QByteArray("ares savestate") << QByteArray("ares") << QByteArray("126")
+        << file + QStringLiteral(" is a savestate of ares, version 126, that Tovik cannot read: it was written by a "
+                                 "version of the emulator whose layout Tovik does not know.");
+    QTest::newRow("a state of another emulator than the kind's name")
+        << tovik::Problem::Damaged << QByteArray("RetroArch savestate") << QByteArray("bsnes") << QByteArray("116")
+        << file + QStringLiteral(" is a savestate of bsnes, version 116, that Tovik cannot read: it was written by a "
+                                 "version of the emulator whose layout Tovik does not know.");
+    QTest::newRow("a version with a control character")
+        << tovik::Problem::Damaged << QByteArray("bsnes savestate") << QByteArray("bsnes") << QByteArray("1\n2")
+        << file + QStringLiteral(" is a savestate of bsnes, version 1\\n2, that Tovik cannot read: it was written by "
+                                 "a version of the emulator whose layout Tovik does not know.");
+}
+
+void CommandWordingTest::sameWhatTheFileIs()
+{
+    QFETCH(tovik::Problem, problem);
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, emulator);
+    QFETCH(QByteArray, version);
+    QFETCH(QString, reason);
+
+    tovik::Outcome outcome;
+    outcome.problem = problem;
+    outcome.path = "zelda.bs1";
+    outcome.kind = std::string_view(kind.constData(), std::size_t(kind.size()));
+    outcome.fileSize = 65422;
+    outcome.minimumSize = 65423;
+    outcome.damage = emulator.isEmpty() ? tovik::Damage::LengthPastEnd : tovik::Damage::OtherVersion;
+    if (!emulator.isEmpty())
+        outcome.origin = tovik::StateOrigin{std::string_view(emulator.constData(), std::size_t(emulator.size())),
+                                            version.toStdString()};
+    const FileCommand command = problem == tovik::Problem::SeveralNames ? FileCommand::Save : FileCommand::Load;
+    const QStringList window = paragraphs(describeFailure(command, outcome, ShownField{}));
+    QCOMPARE(window.size(), 3);
+    QCOMPARE(window[1], reason);
+    const auto step = command == FileCommand::Save ? tovik::wording::Step::Save : tovik::wording::Step::Load;
+    QCOMPARE(fromStd(tovik::wording::describeProblem(step, outcome)), reason);
 }
 
 void CommandWordingTest::sameGames()

@@ -715,7 +715,7 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<QString>("reason"); // what the message says after the file's name
     const QString neither = QStringLiteral("is not a file that Tovik can edit: it is neither a savestate of ZSNES, "
-                                           "Snes9x, RetroArch, Mesen, mednafen or bsnes nor a battery save (.srm) of A Link to the Past with a saved game in it.");
+                                           "Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a battery save (.srm) of A Link to the Past with a saved game in it.");
     QTest::newRow("empty") << QByteArray() << neither;
     QTest::newRow("300 KB without the ZSNES start") << toByteArray(tovik::test::patternBytes(300 * 1024)) << neither;
     QTest::newRow("first letter changed") << withBytes(playerSavestate(), {{1, 'z'}}) << neither;
@@ -724,8 +724,8 @@ void Form1CommandsTest::failedLoadChangesNothing_data()
     QTest::newRow("battery save size without a game") << toByteArray(tovik::test::patternBytes(8192)) << neither;
     QTest::newRow("RetroArch, of a layout Tovik does not know")
         << toByteArray(tovik::test::rzipped(tovik::test::bsnesMercuryState(tovik::test::playerFields(), {.version = 26})))
-        << "is a RetroArch savestate that Tovik cannot read: it was written by a version of the emulator whose layout "
-           "Tovik does not know.";
+        << "is a savestate of bsnes-mercury, version 26, that Tovik cannot read: it was written by a version of the "
+           "emulator whose layout Tovik does not know.";
     QTest::newRow("one byte short") << playerSavestate().left(tovik::test::kLastFieldPosition - 1)
                                     << "is a ZSNES savestate too short to hold a game: it holds 65422 bytes, but a "
                                        "ZSNES savestate holds at least 65423.";

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,8 @@ private slots:
     void recentFilesKeepNamesThatAreNotUtf8();
     void loadDialogOpensInTheLastFilesFolder();
     void loadDialogListsTheEmulatorsFoldersThatExist();
+    void loadDialogListsAresSaveFolderWhenItsSettingsSetOne_data();
+    void loadDialogListsAresSaveFolderWhenItsSettingsSetOne();
 
 private:
     void backToWindow();
@@ -303,6 +306,53 @@ void Form1RecentTest::loadDialogListsTheEmulatorsFoldersThatExist()
     openAndLook();
     for (const QUrl& url : expected)
         QCOMPARE(sidebar.count(url), 1);
+}
+
+void Form1RecentTest::loadDialogListsAresSaveFolderWhenItsSettingsSetOne_data()
+{
+    QTest::addColumn<QByteArray>("paths"); // the Paths node of ares's settings, as ares writes it
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("Saves set") << QByteArray("Paths\n  Home\n  Saves: SAVES/\n  Screenshots\n") << true;
+    QTest::newRow("Saves set, without the slash") << QByteArray("Paths\n  Saves: SAVES\n") << true;
+    QTest::newRow("Saves not set") << QByteArray("Paths\n  Home\n  Saves\n  Screenshots\n") << false;
+    QTest::newRow("a Saves of another node") << QByteArray("Other\n  Saves: SAVES/\nPaths\n  Saves\n") << false;
+    QTest::newRow("a Saves deeper down") << QByteArray("Paths\n  SuperFamicom\n    Saves: SAVES/\n") << false;
+}
+
+void Form1RecentTest::loadDialogListsAresSaveFolderWhenItsSettingsSetOne()
+{
+    QFETCH(QByteArray, paths);
+    QFETCH(bool, listed);
+
+    // ares's settings are in its data folder, under XDG_DATA_HOME: this
+    // test's own, for this test only.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    const QDir folder(m_folder->path());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    QVERIFY(folder.mkpath(QStringLiteral("data/ares")));
+    const QString saves = folder.filePath(QStringLiteral("ares saves"));
+    QVERIFY(folder.mkpath(QStringLiteral("ares saves/Super Famicom")));
+    QFile settings(folder.filePath(QStringLiteral("data/ares/settings.bml")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("Video\n  Driver: OpenGL 3.2\n" + paths.replace("SAVES", QFile::encodeName(saves))
+                   + "Recent\n  Game-1\n");
+    settings.close();
+
+    QList<QUrl> sidebar;
+    m_answerer->then([&sidebar](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        QVERIFY2(dialog, "expected the file dialog");
+        sidebar = dialog->sidebarUrls();
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    backToWindow();
+    QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(m_answerer->allAnswered());
+    const QUrl aresFolder = QUrl::fromLocalFile(saves + QStringLiteral("/Super Famicom"));
+    QCOMPARE(sidebar.count(aresFolder), listed ? 1 : 0);
+    QVERIFY(!sidebar.contains(QUrl::fromLocalFile(saves)));
 }
 
 QTEST_MAIN(Form1RecentTest)

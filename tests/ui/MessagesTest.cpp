@@ -90,7 +90,7 @@ void MessagesTest::failure_data()
                                     << f + " is not a file that Tovik can edit: it is not a regular file.";
     QTest::newRow("load: neither kind")
         << load << P::UnknownKind << 0 << quint64(0) << none << none << none << false
-        << f + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen or bsnes nor a battery save "
+        << f + " is not a file that Tovik can edit: it is neither a savestate of ZSNES, Snes9x, RetroArch, Mesen, mednafen, bsnes or ares nor a battery save "
                "(.srm) of A Link to the Past with a saved game in it.";
     QTest::newRow("load: damaged") << load << P::Damaged << 0 << quint64(0) << none << none << none << false
                                    << f + " is a Snes9x savestate that Tovik cannot read: its compressed data is "
