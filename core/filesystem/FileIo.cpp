@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +35,16 @@ int FileIo::lock(int fd) const
 {
     int result = 0;
     do
-        result = ::flock(fd, LOCK_EX);
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     return result;
+}
+
+void FileIo::pause(int milliseconds) const
+{
+    struct timespec wait {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 const FileIo& systemFileIo()
