@@ -331,12 +331,12 @@ TEST_F(Backups, WhatIsFoundAtATemporaryNameIsNeverOpened)
             test::FakeFileIo io;
             io.noUnnamedFiles = !way.unnamed;
             std::vector<int> readers;
+            int plants = 0; // at the name that copies were once written under, then at the first new one
             io.beforeOpen = [&](const char* opened, int flags) {
                 const std::string name = fs::path(opened).filename().string();
-                if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE)
+                if ((flags & O_CREAT) == 0 || !name.starts_with(".partial-") || plants == 2)
                     return;
-                if (!name.starts_with(".partial-") || fs::exists(fs::symlink_status(opened)))
-                    return;
+                ++plants;
                 if (planted == Planted::HardLink)
                     fs::create_hard_link(victim, opened);
                 else if (planted == Planted::SymbolicLink)
@@ -420,8 +420,9 @@ TEST_F(Backups, ACopyThatDoesNotHoldWhatWasReadIsNeverNamed)
         test::FakeFileIo io;
         io.noUnnamedFiles = !way.unnamed;
         io.afterCall = [&](test::FileCall call, int fd) {
-            if (call == test::FileCall::Sync && io.syncs == 1)
+            if (call == test::FileCall::Sync && io.syncs == 1) {
                 ASSERT_EQ(::pwrite(fd, "mix", 3, 1000), 3);
+            }
         };
         values.txtMoney = "600";
         const Outcome result = GameFile(path, io, &store).saveGame(values, loaded);
@@ -572,9 +573,11 @@ TEST_F(Backups, PartialCopiesOfKilledSavesAreRemoved)
         std::vector<std::string> left = namesIn(store.folder());
         left.erase(std::remove_if(left.begin(), left.end(), [](const std::string& name) { return name[0] != '.'; }),
                    left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{".partial-" + gone + "-heldopen", ".partial-" + gone + "-namedpip",
-                                                  ".partial-" + gone + "-toolong12", ".partial-" + live,
-                                                  ".partial-" + live + "-abcdefgh"}));
+        std::vector<std::string> staying{".partial-" + gone + "-heldopen", ".partial-" + gone + "-namedpip",
+                                         ".partial-" + gone + "-toolong12", ".partial-" + live,
+                                         ".partial-" + live + "-abcdefgh"};
+        std::sort(staying.begin(), staying.end());
+        EXPECT_EQ(left, staying);
         EXPECT_EQ(copies(), std::vector<Bytes>{original});
     }
 }
