@@ -78,9 +78,9 @@ bool namesFile(const std::string& path, const struct stat& file)
     return ::stat(path.c_str(), &atPath) == 0 && atPath.st_dev == file.st_dev && atPath.st_ino == file.st_ino;
 }
 
-// How long a load, a save or a restore waits for another program that holds
-// the file: a save of Tovik's holds it for a moment, and the system ends
-// another program's write lease after 45 seconds at most.
+// How long a load, a save or a restore waits for another program's write
+// lease on the file: a save of Tovik's holds one for a moment, and the
+// system ends any after its lease-break time (45 seconds unless set).
 constexpr int kWaitMilliseconds = 30000;
 
 // The waits before trying again what another program holds: short at first,
@@ -111,10 +111,11 @@ private:
 };
 
 // Opens `path` with `flags` (never creating it) and checks that it is a
-// regular file, waiting while another program's write lease holds it. For a
-// save, then waits for the file's lock, which every save of Tovik's holds
-// from its check to its commit, so that no two of them overlap; the save
-// that waited then finds what the other one left, at the path as it is then.
+// regular file, waiting a bounded time while another program's write lease
+// (a save of Tovik's in place, say) holds it. For a save, then waits for the
+// file's lock, which every save of Tovik's holds from its check to its
+// commit, so that no two of them overlap; the save that waited then finds
+// what the other one left, at the path as it is then.
 Outcome openRegular(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
                     std::optional<ForSave> forSave)
 {
@@ -143,12 +144,7 @@ Outcome openRegular(const std::string& path, int flags, const FileIo& io, Opened
             break;
         // File systems without locks have saves go on unserialised, as
         // before there were locks.
-        int locked = io.lock(fd);
-        while (locked != 0 && errno == EWOULDBLOCK && waiting.pause(io))
-            locked = io.lock(fd);
-        if (locked != 0 && errno == EWOULDBLOCK)
-            return waiting.gaveUp(path, WaitedFor::Lock);
-        if (locked != 0 && errno != ENOLCK)
+        if (io.lock(fd) != 0 && errno != ENOLCK)
             return failure(Problem::CannotOpen, path, errno);
         if (namesFile(path, status))
             break;

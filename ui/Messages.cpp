@@ -217,10 +217,6 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::Busy: {
         const QString seconds = result.waitedSeconds == 1 ? QObject::tr("1 second")
                                                           : QObject::tr("%1 seconds").arg(result.waitedSeconds);
-        if (result.waitedFor == tovik::WaitedFor::Lock)
-            return QObject::tr("Cannot open %1: another save of it held its lock for %2, and Tovik stopped waiting "
-                               "for it.")
-                .arg(file, seconds);
         return QObject::tr("Cannot open %1: another program held it for writing (a write lease, as Tovik's saves "
                            "hold) for %2, and Tovik stopped waiting for it.")
             .arg(file, seconds);

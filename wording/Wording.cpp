@@ -239,9 +239,6 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
     }
     case Problem::Busy: {
         const std::string seconds = std::to_string(outcome.waitedSeconds) + (outcome.waitedSeconds == 1 ? " second" : " seconds");
-        if (outcome.waitedFor == WaitedFor::Lock)
-            return "Cannot open " + file + ": another save of it held its lock for " + seconds
-                + ", and Tovik stopped waiting for it.";
         return "Cannot open " + file + ": another program held it for writing (a write lease, as Tovik's saves hold) for "
             + seconds + ", and Tovik stopped waiting for it.";
     }

@@ -35,7 +35,7 @@ int FileIo::lock(int fd) const
 {
     int result = 0;
     do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
+        result = ::flock(fd, LOCK_EX);
     while (result != 0 && errno == EINTR);
     return result;
 }

@@ -21,9 +21,8 @@ public:
     // Swaps what the two names name, in one step (renameat2 with
     // RENAME_EXCHANGE); fails with EINVAL on file systems that cannot.
     virtual int exchange(const char* from, const char* to) const;
-    // Takes the exclusive advisory lock on an open file (flock), which every
-    // save of Tovik's holds from its check to its commit, when no other holds
-    // it; fails with EWOULDBLOCK when another does.
+    // Waits for the exclusive advisory lock on an open file (flock), which
+    // every save of Tovik's holds from its check to its commit.
     virtual int lock(int fd) const;
     // Waits before trying again what another program holds.
     virtual void pause(int milliseconds) const;

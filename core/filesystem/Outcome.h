@@ -66,7 +66,6 @@ enum class BackupTrouble {
 // What a wait for the file was for, when it ended without the file.
 enum class WaitedFor {
     None,
-    Lock,  // the lock that every save of Tovik's holds from its check to its commit
     Lease, // a write lease, as Tovik's saves hold while they write
 };
 

@@ -356,8 +356,8 @@ TEST_F(OtherPrograms, ALoadASaveAndARestoreWaitForAnotherProgramsLease)
     }
 }
 
-// A wait that lasts ends, after about 30 seconds, with what it waited for:
-// another program's write lease, or the lock of another save of Tovik's.
+// A wait for another program's write lease that lasts ends after 30
+// seconds, saying what it waited for; nothing is written.
 TEST_F(OtherPrograms, AWaitForTheFileEndsSayingWhatItWaitedFor)
 {
     struct Case {
@@ -369,7 +369,6 @@ TEST_F(OtherPrograms, AWaitForTheFileEndsSayingWhatItWaitedFor)
     const Case cases[] = {
         {"a load, a lease", false, [](test::FakeFileIo& io) { io.failOpen = {1, EWOULDBLOCK, true}; }, WaitedFor::Lease},
         {"a save, a lease", true, [](test::FakeFileIo& io) { io.failOpen = {1, EWOULDBLOCK, true}; }, WaitedFor::Lease},
-        {"a save, the lock", true, [](test::FakeFileIo& io) { io.failLock = {1, EWOULDBLOCK, true}; }, WaitedFor::Lock},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

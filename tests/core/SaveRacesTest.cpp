@@ -118,21 +118,12 @@ bool waitsForTheFile(pid_t pid, ino_t inode)
     return false;
 }
 
-// Whether the child has said, through `said`, that it waits for the file.
-bool saidItWaits(int said)
-{
-    char word = 0;
-    return said >= 0 && ::read(said, &word, 1) == 1;
-}
-
-// Waits until the child has exited or waits for the file, as the system's
-// list shows, or as it says through the pipe `said` (a save that tries the
-// lock again after a pause): the point of a race where, without a lock, its
-// save would run to its end.
-void waitUntilDoneOrWaiting(Child& child, ino_t inode, int said = -1)
+// Waits until the child has exited or waits for the file: the point of a
+// race where, without a lock, its save would run to its end.
+void waitUntilDoneOrWaiting(Child& child, ino_t inode)
 {
     for (int tries = 0; tries < 60000; ++tries) {
-        if (child.exited() || waitsForTheFile(child.pid(), inode) || saidItWaits(said))
+        if (child.exited() || waitsForTheFile(child.pid(), inode))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -182,21 +173,15 @@ TEST_P(SaveRaces, TwoSavesAtOnceNeverLoseOne)
         ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
         const int thirdProgram = thirdProgramHasItOpen ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
 
-        int go[2], waiting[2];
+        int go[2];
         ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe2(waiting, O_NONBLOCK), 0);
         Child second([&] {
             char signal = 0;
             if (::read(go[0], &signal, 1) != 1)
                 return 100;
             FormValues arrows = values;
             arrows.txtArrows = "99";
-            test::FakeFileIo io;
-            io.afterCall = [&](test::FileCall call, int) {
-                if (call == test::FileCall::Pause && ::write(waiting[1], "w", 1) != 1)
-                    ::_exit(101);
-            };
-            return static_cast<int>(GameFile(path, io).saveGame(arrows, loaded).problem);
+            return static_cast<int>(GameFile(path).saveGame(arrows, loaded).problem);
         });
         const ino_t checked = inode();
 
@@ -205,14 +190,14 @@ TEST_P(SaveRaces, TwoSavesAtOnceNeverLoseOne)
         io.afterCall = [&](test::FileCall call, int) {
             if (call == test::FileCall::Lock) {
                 ASSERT_EQ(::write(go[1], "!", 1), 1);
-                waitUntilDoneOrWaiting(second, checked, waiting[0]);
+                waitUntilDoneOrWaiting(second, checked);
             }
         };
         values.txtMoney = "777";
         EXPECT_TRUE(GameFile(path, io).saveGame(values, loaded).ok());
         EXPECT_EQ(second.exitStatus(), static_cast<int>(Problem::ChangedSinceLoaded));
-        for (const int fd : {go[0], go[1], waiting[0], waiting[1]})
-            ::close(fd);
+        ::close(go[0]);
+        ::close(go[1]);
         if (thirdProgram >= 0)
             ::close(thirdProgram);
 
