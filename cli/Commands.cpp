@@ -313,6 +313,9 @@ Result refusedSave(const Request& request, const Outcome& save, const std::vecto
     } else {
         result = refused(request, Step::Save, save, describeProblem(Step::Save, save));
     }
+    // The window asks whether to save without a copy; a script says so itself.
+    if (save.problem == Problem::CannotBackUp && save.backupTrouble == BackupTrouble::TooLargeToKeep)
+        result.err.insert(result.err.size() - 1, " Add --no-backup to save it without one.");
     if (!savedBefore.empty()) {
         std::string saved;
         for (const GameNumber& game : savedBefore)
@@ -474,6 +477,11 @@ Result runRestore(const Request& request, const FileIo& io)
     if (backups.folder().empty())
         return refused(restore, Step::Restore, nothing,
                        "Tovik keeps no backups here: neither XDG_DATA_HOME nor HOME is set to say where.");
+    // A folder that others may write in could hold any copy: none is listed.
+    if (Outcome trusted = backups.check(); !trusted.ok()) {
+        trusted.path = restore.file;
+        return refused(restore, Step::Restore, trusted, describeProblem(Step::Restore, trusted));
+    }
     const std::vector<Backup> found = backups.list(restore.file);
     if (!restore.backup) {
         if (found.empty())

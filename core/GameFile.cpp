@@ -87,19 +87,59 @@ bool namesFile(const std::string& path, const struct stat& file)
     return ::stat(path.c_str(), &atPath) == 0 && atPath.st_dev == file.st_dev && atPath.st_ino == file.st_ino;
 }
 
+// How long a load, a save or a restore waits for another program's write
+// lease on the file: a save of Tovik's holds one for a moment, and the
+// system ends any after its lease-break time (45 seconds unless set).
+constexpr int kWaitMilliseconds = 30000;
+
+// The waits before trying again what another program holds: short at first,
+// then 50 ms each, up to kWaitMilliseconds in all.
+class Waiting {
+public:
+    // Waits, or returns false when the time is up.
+    bool pause(const FileIo& io)
+    {
+        if (m_waited >= kWaitMilliseconds)
+            return false;
+        io.pause(m_next);
+        m_waited += m_next;
+        m_next = std::min(m_next * 2, 50);
+        return true;
+    }
+    Outcome gaveUp(const std::string& path, WaitedFor waitedFor) const
+    {
+        Outcome outcome = failure(Problem::Busy, path);
+        outcome.waitedFor = waitedFor;
+        outcome.waitedSeconds = m_waited / 1000;
+        return outcome;
+    }
+
+private:
+    int m_waited = 0;
+    int m_next = 1;
+};
+
 // Opens `path` with `flags` (never creating it) and checks that it is a
-// regular file. For a save, first waits for the file's lock, which every
-// save of Tovik's holds from its check to its commit, so that no two of them
-// overlap; the save that waited then finds what the other one left, at the
-// path as it is then.
+// regular file, waiting a bounded time while another program's write lease
+// (a save of Tovik's in place, say) holds it. For a save, then waits for the
+// file's lock, which every save of Tovik's holds from its check to its
+// commit, so that no two of them overlap; the save that waited then finds
+// what the other one left, at the path as it is then.
 Outcome openRegular(const std::string& path, int flags, const FileIo& io, OpenedFile& opened,
                     std::optional<ForSave> forSave)
 {
     struct stat status {};
+    Waiting waiting;
     for (int attempt = 0;; ++attempt) {
         // O_NONBLOCK keeps a named pipe from hanging the open; it has no
-        // effect on the regular files that pass the checks below.
+        // effect on the regular files that pass the checks below, but that
+        // an open that a lease holds fails at once rather than waiting.
         const int fd = io.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+            if (waiting.pause(io))
+                continue;
+            return waiting.gaveUp(path, WaitedFor::Lease);
+        }
         if (fd < 0)
             return failure(errno == EISDIR ? Problem::IsAFolder : Problem::CannotOpen, path, errno);
         opened.descriptor.reset(fd);
@@ -410,11 +450,22 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
 
 Outcome GameFile::restore(const std::string& backup) const
 {
+    if (m_backups) {
+        if (Outcome trusted = m_backups->check(); !trusted.ok()) {
+            trusted.path = m_path;
+            return trusted;
+        }
+    }
+    // Whatever a save accepts, a restore does: the kind has read it whole.
     OpenedFile copy;
-    if (Outcome opened = openFile(backup, O_RDONLY, m_io, copy); !opened.ok())
+    if (Outcome opened = openFile(backup, O_RDONLY | O_NOFOLLOW, m_io, copy); !opened.ok())
         return opened;
-    if (copy.size > kLargestState)
-        return damaged(Damage::TooLarge, backup);
+    if (m_backups) {
+        if (Outcome trusted = m_backups->trust(backup, copy.descriptor.get()); !trusted.ok()) {
+            trusted.path = m_path;
+            return trusted;
+        }
+    }
     std::vector<std::uint8_t> bytes(copy.size);
     if (Outcome read = readAll(copy.descriptor.get(), backup, bytes, 0, m_io); !read.ok())
         return read;

@@ -131,7 +131,9 @@ public:
     // Puts the bytes of `backup`, a copy that the backups hold, back into
     // the file, by the way a save replaces a file whole: after the same lock,
     // and after keeping a copy of the file as it is now. The copy must be of
-    // a kind that Tovik edits; the file as it is now may be anything regular.
+    // a kind that Tovik edits, of any size that a save accepts, and, with
+    // backups, in their folder as it may be trusted and the user's own; the
+    // file as it is now may be anything regular.
     Outcome restore(const std::string& backup) const;
 
 private:

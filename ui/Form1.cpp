@@ -160,7 +160,13 @@ void Form1::mnuRestoreBackup_Click()
 {
     if (m_nativePath.empty())
         return;
-    const tovik::BackupStore backups(tovik::defaultBackupFolder());
+    const tovik::BackupStore backups(tovik::defaultBackupFolder(), m_backupLimits);
+    // A folder that others may write in could hold any copy: none is listed.
+    if (tovik::Outcome trusted = backups.check(); !trusted.ok()) {
+        trusted.path = m_nativePath;
+        showFailure(this, FileCommand::Restore, trusted);
+        return;
+    }
     const std::vector<tovik::Backup> found = backups.list(m_nativePath);
     if (found.empty()) {
         showMessage(this, describeNoBackups(FilePath, shownPath(backups.folder())), QMessageBox::Information);
@@ -278,18 +284,28 @@ std::optional<tovik::GameNumber> Form1::chooseGame(const std::string& path)
 void Form1::SaveSavestate(const std::string& path)
 {
     // The first save after each load keeps a copy of the file as it was.
-    const tovik::BackupStore backups(tovik::defaultBackupFolder());
+    const tovik::BackupStore backups(tovik::defaultBackupFolder(), m_backupLimits);
     const tovik::GameFile file(path, tovik::systemFileIo(), &backups);
     tovik::FormValues values = formValues();
     tovik::WholeGame game = wholeGame();
-    tovik::Outcome outcome = file.saveGame(values, game, m_loaded);
+    tovik::IfChangedSinceLoaded ifChanged = tovik::IfChangedSinceLoaded::Refuse;
+    tovik::Outcome outcome = file.saveGame(values, game, m_loaded, ifChanged);
     if (outcome.problem == tovik::Problem::ChangedSinceLoaded) {
         QStringList labels;
         for (const tovik::FieldRef& field : outcome.changesInFile().otherChanges)
             labels << labelOf(field);
         if (!askSaveOverOtherChanges(this, outcome, labels, values, game))
             return;
-        outcome = file.saveGame(values, game, m_loaded, tovik::IfChangedSinceLoaded::SaveAnyway);
+        ifChanged = tovik::IfChangedSinceLoaded::SaveAnyway;
+        outcome = file.saveGame(values, game, m_loaded, ifChanged);
+    }
+    // A file larger than the backups keep is saved without a copy only when
+    // the user says so.
+    if (outcome.problem == tovik::Problem::CannotBackUp
+        && outcome.backupTrouble == tovik::BackupTrouble::TooLargeToKeep) {
+        if (!askSaveWithoutBackup(this, outcome))
+            return;
+        outcome = tovik::GameFile(path).saveGame(values, game, m_loaded, ifChanged);
     }
     if (!outcome.ok()) {
         if (outcome.gameRefusal) {

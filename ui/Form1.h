@@ -56,6 +56,9 @@ public:
     // (for a file named at start).
     void loadFile(const std::string& nativePath);
 
+    // How much the backups keep, in the user's data folder (tests keep little).
+    void setBackupLimits(const tovik::BackupLimits& limits) { m_backupLimits = limits; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -100,4 +103,5 @@ private:
     std::string m_nativePath; // FilePath as the system names it
     tovik::LoadedGame m_loaded; // what the last load or save saw of FilePath
     WholeGameWindow* m_wholeGameWindow = nullptr; // built when first opened
+    tovik::BackupLimits m_backupLimits;
 };

@@ -36,6 +36,9 @@ QString systemReason(int error) { return qt_error_string(error); }
 // A kind of file with its article: "a bsnes savestate", "an ares savestate".
 QString aKind(std::string_view kind)
 {
+    // A refusal from before the kind was known (a restore's copy) names a file.
+    if (kind.empty())
+        return QObject::tr("a file");
     const QString name = QString::fromUtf8(kind.data(), qsizetype(kind.size()));
     return QStringLiteral("aeiouAEIOU").contains(name.left(1)) && !name.isEmpty() ? QObject::tr("an %1").arg(name)
                                                                                  : QObject::tr("a %1").arg(name);
@@ -206,6 +209,29 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
     case Problem::CannotBackUp: {
         const QString start = command == FileCommand::Restore ? QObject::tr("Cannot restore %1").arg(file)
                                                               : QObject::tr("Cannot save %1").arg(file);
+        const QString folder = quoted(result.backupFolder);
+        switch (result.backupTrouble) {
+        case tovik::BackupTrouble::None:
+            break;
+        case tovik::BackupTrouble::FolderNotYours:
+            return QObject::tr("%1: the backups' folder %2 belongs to another user, who could put copies of their own "
+                               "in it.")
+                .arg(start, folder);
+        case tovik::BackupTrouble::FolderOpenToOthers:
+            return QObject::tr("%1: users other than its owner may write in the backups' folder %2, and could put "
+                               "copies of their own in it; only its owner should (chmod 700).")
+                .arg(start, folder);
+        case tovik::BackupTrouble::CopyNotYours:
+            return QObject::tr("%1: the backup belongs to another user, who could have put anything in it.").arg(start);
+        case tovik::BackupTrouble::CopyDiffers:
+            return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and the copy it made "
+                               "in %2 does not hold what it read of the file: another program wrote into it.")
+                .arg(start, folder);
+        case tovik::BackupTrouble::TooLargeToKeep:
+            return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and at %2 bytes it "
+                               "is larger than the backups keep in all (%3 bytes).")
+                .arg(start, QString::number(result.fileSize), QString::number(result.backupLimit));
+        }
         if (result.backupFolder.empty())
             return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and could not make "
                                "one: neither XDG_DATA_HOME nor HOME is set to say where.")
@@ -213,6 +239,13 @@ QString describeProblem(FileCommand command, const tovik::Outcome& result, const
         return QObject::tr("%1: Tovik keeps a copy of the file as it is before writing to it, and could not make one "
                            "in %2: %3.")
             .arg(start, quoted(result.backupFolder), systemReason(result.error));
+    }
+    case Problem::Busy: {
+        const QString seconds = result.waitedSeconds == 1 ? QObject::tr("1 second")
+                                                          : QObject::tr("%1 seconds").arg(result.waitedSeconds);
+        return QObject::tr("Cannot open %1: another program held it for writing (a write lease, as Tovik's saves "
+                           "hold) for %2, and Tovik stopped waiting for it.")
+            .arg(file, seconds);
     }
     case Problem::CannotWrite:
         return QObject::tr("Cannot write %1: %2.").arg(file, systemReason(result.error));
@@ -372,6 +405,18 @@ QString shownGameValue(std::size_t row, const tovik::GameValue& value)
         break;
     }
     return fromStd(tovik::gameValueText(shown, value));
+}
+
+QString describeTooLargeToKeep(const tovik::Outcome& result)
+{
+    return QObject::tr("%1 is larger (%2 bytes) than the backups keep in all (%3 bytes), so Tovik cannot keep a copy "
+                       "of it as it is before this save.\n\nSave it without a backup?")
+        .arg(quoted(result.path), QString::number(result.fileSize), QString::number(result.backupLimit));
+}
+
+bool askSaveWithoutBackup(QWidget* parent, const tovik::Outcome& result)
+{
+    return askToGoAhead(parent, describeTooLargeToKeep(result), QObject::tr("Save &Without Backup"));
 }
 
 bool askLoadNotInPlay(QWidget* parent, const QString& path)

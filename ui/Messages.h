@@ -71,6 +71,12 @@ QString gameValueLabel(std::size_t row);
 // What it holds as a message quotes it: "7.5", "ticked", "Agahnim beaten".
 QString shownGameValue(std::size_t row, const tovik::GameValue& value);
 
+// Asks whether to save, without a backup, a file larger than the backups
+// keep (a CannotBackUp result with TooLargeToKeep). Cancel is the default and
+// Escape gives it; true means save without one.
+QString describeTooLargeToKeep(const tovik::Outcome& result);
+bool askSaveWithoutBackup(QWidget* parent, const tovik::Outcome& result);
+
 // Asks whether to load a savestate that does not look like a game in play.
 // Cancel is the default and Escape gives it; true means load anyway.
 bool askLoadNotInPlay(QWidget* parent, const QString& path);

@@ -113,6 +113,9 @@ std::string damageReason(Damage damage)
 // A kind of file with its article: "a bsnes savestate", "an ares savestate".
 std::string aKind(std::string_view kind)
 {
+    // A refusal from before the kind was known (a restore's copy) names a file.
+    if (kind.empty())
+        return "a file";
     const bool vowel = !kind.empty() && std::string_view("aeiouAEIOU").find(kind.front()) != std::string_view::npos;
     return (vowel ? "an " : "a ") + std::string(kind);
 }
@@ -228,12 +231,38 @@ std::string describeProblem(Step step, const Outcome& outcome, std::string_view 
                                               "which would leave those names with the file as it is now.";
         return "Cannot save " + file + ": it has other names (hard links), and a save of " + aKind(outcome.kind)
             + " writes a new file, which would leave those names with the old game.";
-    case Problem::CannotBackUp:
-        return (step == Step::Restore ? "Cannot restore " : "Cannot save ") + file
-            + ": Tovik keeps a copy of the file as it is before writing to it, and could not make one"
+    case Problem::CannotBackUp: {
+        const std::string start = (step == Step::Restore ? "Cannot restore " : "Cannot save ") + file;
+        const std::string folder = quoted(outcome.backupFolder);
+        switch (outcome.backupTrouble) {
+        case BackupTrouble::None:
+            break;
+        case BackupTrouble::FolderNotYours:
+            return start + ": the backups' folder " + folder
+                + " belongs to another user, who could put copies of their own in it.";
+        case BackupTrouble::FolderOpenToOthers:
+            return start + ": users other than its owner may write in the backups' folder " + folder
+                + ", and could put copies of their own in it; only its owner should (chmod 700).";
+        case BackupTrouble::CopyNotYours:
+            return start + ": the backup belongs to another user, who could have put anything in it.";
+        case BackupTrouble::CopyDiffers:
+            return start + ": Tovik keeps a copy of the file as it is before writing to it, and the copy it made in "
+                + folder + " does not hold what it read of the file: another program wrote into it.";
+        case BackupTrouble::TooLargeToKeep:
+            return start + ": Tovik keeps a copy of the file as it is before writing to it, and at "
+                + std::to_string(outcome.fileSize) + " bytes it is larger than the backups keep in all ("
+                + std::to_string(outcome.backupLimit) + " bytes).";
+        }
+        return start + ": Tovik keeps a copy of the file as it is before writing to it, and could not make one"
             + (outcome.backupFolder.empty() ? ": neither XDG_DATA_HOME nor HOME is set to say where"
-                                            : " in " + quoted(outcome.backupFolder) + ": " + systemReason(outcome.error))
+                                            : " in " + folder + ": " + systemReason(outcome.error))
             + ".";
+    }
+    case Problem::Busy: {
+        const std::string seconds = std::to_string(outcome.waitedSeconds) + (outcome.waitedSeconds == 1 ? " second" : " seconds");
+        return "Cannot open " + file + ": another program held it for writing (a write lease, as Tovik's saves hold) for "
+            + seconds + ", and Tovik stopped waiting for it.";
+    }
     case Problem::CannotWrite:
         return "Cannot write " + file + ": " + systemReason(outcome.error) + ".";
     case Problem::CannotSync:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,13 @@ int FileIo::lock(int fd) const
         result = ::flock(fd, LOCK_EX);
     while (result != 0 && errno == EINTR);
     return result;
+}
+
+void FileIo::pause(int milliseconds) const
+{
+    struct timespec wait {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
 }
 
 const FileIo& systemFileIo()

@@ -24,6 +24,8 @@ public:
     // Waits for the exclusive advisory lock on an open file (flock), which
     // every save of Tovik's holds from its check to its commit.
     virtual int lock(int fd) const;
+    // Waits before trying again what another program holds.
+    virtual void pause(int milliseconds) const;
 };
 
 // The system's calls, unchanged.

@@ -34,9 +34,10 @@ enum class Problem {
     ReplacedDuringSave, // another program put another file at the path during the save, which does not hold it
     SavedNotChecked,    // error: the save went through, but reading it back failed for the system's reason
     SeveralNames,       // the file has other names (hard links), which a new file would leave naming the old one
-    CannotBackUp,       // error: the system's reason; the copy of the file as it was, in backupFolder, could not be made
+    CannotBackUp,       // error: the system's reason, or backupTrouble; the copy of the file as it was, in backupFolder, could not be made
     CannotWrite,        // error: the system's reason
     CannotSync,         // error: the system's reason; the written bytes may not have reached the disk
+    Busy,               // another program held the file longer than Tovik waits: waitedFor, waitedSeconds
     ValueOutOfRange,    // field or gameRefusal: the value that cannot be saved; nothing was written
 };
 
@@ -62,6 +63,22 @@ struct StateOrigin {
     bool operator==(const StateOrigin&) const = default;
 };
 
+// Why the backups refused, when the system gave no reason (Outcome::error 0).
+enum class BackupTrouble {
+    None,
+    FolderNotYours,     // the backups folder belongs to another user
+    FolderOpenToOthers, // users other than its owner may write in the backups folder
+    CopyNotYours,       // restore: the copy belongs to another user
+    CopyDiffers,        // the copy, once written, does not hold the bytes that were read
+    TooLargeToKeep,     // the file (fileSize) is larger than the backups keep in all (backupLimit)
+};
+
+// What a wait for the file was for, when it ended without the file.
+enum class WaitedFor {
+    None,
+    Lease, // a write lease, as Tovik's saves hold while they write
+};
+
 // What another program changed in a file since it was loaded.
 struct ChangesInFile {
     // The values the file holds now, and the controls whose values another
@@ -85,6 +102,10 @@ struct [[nodiscard]] Outcome {
     Damage damage = Damage::None;   // for Damaged
     std::optional<StateOrigin> origin; // for Damaged: what the state says it is, when it says
     std::string backupFolder;       // for CannotBackUp
+    BackupTrouble backupTrouble = BackupTrouble::None; // for CannotBackUp without error
+    std::uint64_t backupLimit = 0;  // for TooLargeToKeep: the bytes the backups keep in all
+    WaitedFor waitedFor = WaitedFor::None; // for Busy
+    int waitedSeconds = 0;          // for Busy
     bool fileMayHaveChanged = false; // some byte of the file may differ from before the save
     // For ChangedSinceLoaded. Held apart, and shared when the outcome is
     // copied: every read and write returns an outcome, and most are ok.

@@ -697,6 +697,30 @@ TEST_F(Backups, ASetWhoseCopyCannotBeMadeIsRefused)
     EXPECT_EQ(tovik({"set", "link.zst", "rupees=5", "--no-backup"}, notAFolder).status, 0);
 }
 
+// A backups' folder that others may write in could hold a copy that they
+// planted: restore neither lists nor puts back any from it, and says why.
+TEST_F(Backups, RestoreRefusesAFolderThatOthersMayWriteIn)
+{
+    ASSERT_EQ(tovik({"set", "link.zst", "rupees=5"}).status, 0);
+    ASSERT_EQ(backups("link.zst").size(), 1u);
+    const Bytes saved = tovik::test::readFile(folder.file("link.zst"));
+    std::filesystem::permissions(store.folder(), std::filesystem::perms::all);
+    const std::string reason = "tovik: Cannot restore \"link.zst\": users other than its owner may write in the "
+                               "backups' folder \"" + store.folder() + "\", and could put copies of their own in it; "
+                               "only its owner should (chmod 700). Nothing was changed.\n";
+    for (const Arguments& arguments : {Arguments{"restore", "link.zst"}, Arguments{"restore", "link.zst", "--backup", "1"}}) {
+        const Ran ran = tovik(arguments);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, reason);
+    }
+    EXPECT_EQ(tovik::test::readFile(folder.file("link.zst")), saved);
+    // Nor does set keep a copy there.
+    const Ran set = tovik({"set", "link.zst", "rupees=6"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(tovik::test::readFile(folder.file("link.zst")), saved);
+}
+
 // Values that could not be printed are not "done".
 TEST(Output, ThatCannotBeWrittenIsAFailure)
 {

@@ -1,6 +1,7 @@
 // Another program writing the savestate while it is open in the editor: the
 // emulator saving over it, a file renamed over it, a size changed mid-save.
 #include "GameFile.h"
+#include "filesystem/Backups.h"
 #include "FakeFileIo.h"
 #include "GameFiles.h"
 
@@ -290,6 +291,101 @@ TEST_F(OtherPrograms, AnotherProgramsOpenForWritingWaitsForTheSave)
     const int after = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_GE(after, 0);
     ::close(after);
+}
+
+// While another program holds a write lease on the file, as a save of
+// Tovik's does while it writes, a load, a save and a restore wait for it to
+// be let go rather than fail at once with "Resource temporarily
+// unavailable". Here the other program lets it go when the first wait
+// begins.
+TEST_F(OtherPrograms, ALoadASaveAndARestoreWaitForAnotherProgramsLease)
+{
+    const test::TemporaryFolder data;
+    const BackupStore backups(data.file("backups"));
+    // A copy to restore, kept by a save before any lease.
+    ASSERT_TRUE(GameFile(path, systemFileIo(), &backups).saveGame(values, loaded).ok());
+    ASSERT_EQ(backups.list(path).size(), 1u);
+    const std::string copy = backups.list(path)[0].path;
+    enum class Step { Load, Save, Restore };
+    for (const Step step : {Step::Load, Step::Save, Step::Restore}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        int hold[2], held[2];
+        ASSERT_EQ(::pipe(hold), 0);
+        ASSERT_EQ(::pipe(held), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::signal(SIGIO, SIG_IGN); // told of the other's open, and not ended by it
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            const char granted = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+            if (::write(held[1], &granted, 1) != 1)
+                ::_exit(2);
+            char go = 0;
+            if (::read(hold[0], &go, 1) != 1)
+                ::_exit(3);
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            ::close(fd);
+            ::_exit(::write(held[1], "!", 1) == 1 ? 0 : 4);
+        }
+        char granted = 0;
+        ASSERT_EQ(::read(held[0], &granted, 1), 1);
+        if (granted != 'y') {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            GTEST_SKIP() << "this file system grants no write leases";
+        }
+        test::FakeFileIo io;
+        io.afterCall = [&](test::FileCall call, int) {
+            if (call == test::FileCall::Pause && io.pauses == 1) {
+                char done = 0;
+                ASSERT_EQ(::write(hold[1], "!", 1), 1);
+                ASSERT_EQ(::read(held[0], &done, 1), 1);
+            }
+        };
+        FormValues now;
+        LoadedGame seen;
+        const Outcome result = step == Step::Load ? GameFile(path, io).loadGame(GameNumber{1}, now, seen)
+                             : step == Step::Save ? GameFile(path, io).saveGame(values, loaded)
+                                                  : GameFile(path, io, &backups).restore(copy);
+        EXPECT_TRUE(result.ok()) << result;
+        EXPECT_GE(io.pauses, 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const int fd : {hold[0], hold[1], held[0], held[1]})
+            ::close(fd);
+    }
+}
+
+// A wait for another program's write lease that lasts ends after 30
+// seconds, saying what it waited for; nothing is written.
+TEST_F(OtherPrograms, AWaitForTheFileEndsSayingWhatItWaitedFor)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        void (*hold)(test::FakeFileIo&);
+        WaitedFor waitedFor;
+    };
+    const Case cases[] = {
+        {"a load, a lease", false, [](test::FakeFileIo& io) { io.failOpen = {1, EWOULDBLOCK, true}; }, WaitedFor::Lease},
+        {"a save, a lease", true, [](test::FakeFileIo& io) { io.failOpen = {1, EWOULDBLOCK, true}; }, WaitedFor::Lease},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::FakeFileIo io;
+        io.instantPauses = true;
+        row.hold(io);
+        FormValues now;
+        LoadedGame seen;
+        const Outcome result =
+            row.save ? GameFile(path, io).saveGame(values, loaded) : GameFile(path, io).loadGame(GameNumber{1}, now, seen);
+        EXPECT_EQ(result.problem, Problem::Busy) << result;
+        EXPECT_EQ(result.waitedFor, row.waitedFor);
+        EXPECT_EQ(result.waitedSeconds, 30);
+        EXPECT_GE(io.pausedMilliseconds, 30000);
+        EXPECT_LT(io.pausedMilliseconds, 30100);
+        EXPECT_EQ(test::readFile(path), original);
+    }
 }
 
 // Another program truncating or growing the file in the middle of a save,

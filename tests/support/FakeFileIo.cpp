@@ -8,8 +8,14 @@ namespace tovik::test {
 
 int FakeFileIo::open(const char* path, int flags, mode_t mode) const
 {
+    if (beforeOpen)
+        beforeOpen(path, flags);
     if (failOpen.failsAt(++opens)) {
         errno = failOpen.error;
+        return -1;
+    }
+    if (noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
         return -1;
     }
     if ((flags & O_ACCMODE) != O_RDONLY && !deniesWriting.empty() && deniesWriting == path) {
@@ -90,8 +96,19 @@ int FakeFileIo::lock(int fd) const
         return -1;
     }
     const int result = FileIo::lock(fd);
+    const int error = errno;
     after(FileCall::Lock, fd);
+    errno = error;
     return result;
+}
+
+void FakeFileIo::pause(int milliseconds) const
+{
+    ++pauses;
+    pausedMilliseconds += milliseconds;
+    if (!instantPauses)
+        FileIo::pause(milliseconds);
+    after(FileCall::Pause, -1);
 }
 
 } // namespace tovik::test

@@ -19,6 +19,7 @@ enum class FileCall {
     Sync,
     Rename, // the commit of a replacement: a rename or an exchange
     Lock,
+    Pause, // a wait before trying again what another program holds
 };
 
 class FakeFileIo final : public FileIo {
@@ -44,8 +45,13 @@ public:
     std::string deniesWriting;
     bool oneByteAtATime = false; // each write writes one byte at most
     bool skipSync = false;       // a sync does nothing and succeeds: for fuzzing, where speed matters
+    bool instantPauses = false;  // a pause returns at once, counted as if it had waited
+    // Opens with O_TMPFILE fail with EOPNOTSUPP, as on file systems that cannot make unnamed files.
+    bool noUnnamedFiles = false;
     // What another program does after each call that did not fail.
     std::function<void(FileCall call, int fd)> afterCall;
+    // What another program does just before each open, at the path opened.
+    std::function<void(const char* path, int flags)> beforeOpen;
 
     // How many calls of each kind were made, and the bytes read and written.
     mutable int opens = 0;
@@ -54,6 +60,8 @@ public:
     mutable int syncs = 0;
     mutable int renames = 0; // renames and exchanges
     mutable int locks = 0;
+    mutable int pauses = 0;
+    mutable int pausedMilliseconds = 0;
     mutable std::size_t bytesRead = 0;
     mutable std::size_t bytesWritten = 0;
 
@@ -64,6 +72,7 @@ public:
     int rename(const char* from, const char* to) const override;
     int exchange(const char* from, const char* to) const override;
     int lock(int fd) const override;
+    void pause(int milliseconds) const override;
 
 private:
     void after(FileCall call, int fd) const

@@ -49,6 +49,7 @@ void CommandWordingTest::sameReasonAndConsequence_data()
     QTest::addColumn<bool>("mayHaveChanged");
     QTest::addColumn<int>("field"); // for ValueOutOfRange: a text field's row, or -1 for a bottle
     QTest::addColumn<tovik::Damage>("damage");
+    QTest::addColumn<int>("trouble"); // a BackupTrouble, for CannotBackUp; a WaitedFor, for Busy
 
     // Every problem, on a load and a save, whether or not the core could
     // report it there: the two must not drift apart anywhere.
@@ -61,31 +62,41 @@ void CommandWordingTest::sameReasonAndConsequence_data()
             const auto problem = tovik::Problem(value);
             for (const bool mayHaveChanged : {false, true}) {
                 QTest::addRow("%s: problem %d%s", step, value, mayHaveChanged ? ", the file may have changed" : "")
-                    << command << problem << path << EIO << mayHaveChanged << 0 << tovik::Damage::None;
+                    << command << problem << path << EIO << mayHaveChanged << 0 << tovik::Damage::None << 0;
             }
         }
         for (const int error : {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EISDIR}) {
             QTest::addRow("%s: cannot open, errno %d", step, error)
-                << command << tovik::Problem::CannotOpen << path << error << false << 0 << tovik::Damage::None;
+                << command << tovik::Problem::CannotOpen << path << error << false << 0 << tovik::Damage::None << 0;
+        }
+        // The backups' own reasons, and what a wait was for.
+        for (int trouble = int(tovik::BackupTrouble::None) + 1; trouble <= int(tovik::BackupTrouble::TooLargeToKeep);
+             ++trouble) {
+            QTest::addRow("%s: backups refused, trouble %d", step, trouble)
+                << command << tovik::Problem::CannotBackUp << path << 0 << false << 0 << tovik::Damage::None << trouble;
+        }
+        for (int waited = int(tovik::WaitedFor::None); waited <= int(tovik::WaitedFor::Lease); ++waited) {
+            QTest::addRow("%s: busy, waited for %d", step, waited)
+                << command << tovik::Problem::Busy << path << 0 << false << 0 << tovik::Damage::None << waited;
         }
         // Without a reason, no folder: neither XDG_DATA_HOME nor HOME was set.
         QTest::addRow("%s: no backups folder", step)
-            << command << tovik::Problem::CannotBackUp << path << 0 << false << 0 << tovik::Damage::None;
+            << command << tovik::Problem::CannotBackUp << path << 0 << false << 0 << tovik::Damage::None << 0;
         QTest::addRow("%s: a name that is not UTF-8", step)
-            << command << tovik::Problem::UnknownKind << notUtf8 << 0 << false << 0 << tovik::Damage::None;
+            << command << tovik::Problem::UnknownKind << notUtf8 << 0 << false << 0 << tovik::Damage::None << 0;
         QTest::addRow("%s: a name with control characters", step)
-            << command << tovik::Problem::UnknownKind << controls << 0 << false << 0 << tovik::Damage::None;
+            << command << tovik::Problem::UnknownKind << controls << 0 << false << 0 << tovik::Damage::None << 0;
         for (int damage = int(tovik::Damage::None); damage <= int(tovik::Damage::NoWorkMemory); ++damage) {
             QTest::addRow("%s: damaged, damage %d", step, damage)
-                << command << tovik::Problem::Damaged << path << 0 << false << 0 << tovik::Damage(damage);
+                << command << tovik::Problem::Damaged << path << 0 << false << 0 << tovik::Damage(damage) << 0;
         }
     }
     for (int field = 0; field < int(tovik::kNumberFields.size()); ++field) {
         QTest::addRow("save: text field %d refused", field)
-            << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << field << tovik::Damage::None;
+            << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << field << tovik::Damage::None << 0;
     }
     QTest::newRow("save: a bottle refused")
-        << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << -1 << tovik::Damage::None;
+        << FileCommand::Save << tovik::Problem::ValueOutOfRange << path << 0 << false << -1 << tovik::Damage::None << 0;
 }
 
 void CommandWordingTest::sameReasonAndConsequence()
@@ -97,6 +108,7 @@ void CommandWordingTest::sameReasonAndConsequence()
     QFETCH(bool, mayHaveChanged);
     QFETCH(int, field);
     QFETCH(tovik::Damage, damage);
+    QFETCH(int, trouble);
 
     tovik::Outcome outcome;
     outcome.problem = problem;
@@ -107,7 +119,15 @@ void CommandWordingTest::sameReasonAndConsequence()
     outcome.fileSize = 65422;
     outcome.minimumSize = 65423;
     outcome.damage = damage;
-    if (error != 0)
+    if (problem == tovik::Problem::CannotBackUp) {
+        outcome.backupTrouble = tovik::BackupTrouble(trouble);
+        outcome.backupLimit = 209715200;
+    }
+    if (problem == tovik::Problem::Busy) {
+        outcome.waitedFor = tovik::WaitedFor(trouble);
+        outcome.waitedSeconds = trouble == 0 ? 1 : 30;
+    }
+    if (error != 0 || trouble != 0)
         outcome.backupFolder = "/home/player/.local/share/tovik/backups";
     if (problem == tovik::Problem::ValueOutOfRange) {
         outcome.field = field < 0 ? tovik::FieldRef{tovik::FieldRef::Kind::Bottle, 2}

@@ -44,6 +44,7 @@ private slots:
     void restorePutsABackupBackAndReloads();
     void restoreOfABatterySaveAsksWhichGameAgain();
     void fileWithoutBackupsSaysWhereTheyAreKept();
+    void fileTooLargeForTheBackupsIsSavedWithoutOneOnlyWhenTheUserSays();
 
 private:
     // Opens File > Restore Backup… by its access keys.
@@ -249,6 +250,49 @@ void Form1BackupTest::fileWithoutBackupsSaysWhereTheyAreKept()
                             .arg(path, m_folder->filePath(QStringLiteral("data/tovik/backups"))));
     QVERIFY(said.okOnly);
     QCOMPARE(readFile(path), savestateWithArrows(30));
+}
+
+// A file larger than the backups keep in all: the save asks before anything
+// is copied or written; Cancel (the default) changes nothing, Save Without
+// Backup saves and keeps no copy.
+void Form1BackupTest::fileTooLargeForTheBackupsIsSavedWithoutOneOnlyWhenTheUserSays()
+{
+    const QString path = m_folder->filePath(QStringLiteral("link.zst"));
+    const QByteArray original = savestateWithArrows(30);
+    QVERIFY(writeFile(path, original));
+    m_form->setBackupLimits({.perFile = 20, .totalBytes = std::uint64_t(original.size()) - 1});
+    load(path);
+    auto* field = m_form->findChild<QLineEdit*>(QStringLiteral("txtArrows"));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("45"));
+
+    m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Return)); // the default: Cancel
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    const SeenMessage question = m_answerer->messages().last();
+    QCOMPARE(question.text, QStringLiteral("\"%1\" is larger (%2 bytes) than the backups keep in all (%3 bytes), so "
+                                           "Tovik cannot keep a copy of it as it is before this save.\n\nSave it "
+                                           "without a backup?")
+                                .arg(path)
+                                .arg(original.size())
+                                .arg(original.size() - 1));
+    QCOMPARE(question.buttons, (QStringList{QStringLiteral("Save Without Backup"), QStringLiteral("Cancel")}));
+    QCOMPARE(question.defaultButton, QStringLiteral("Cancel"));
+    QCOMPARE(question.escapeButton, QStringLiteral("Cancel"));
+    QCOMPARE(readFile(path), original);
+    QCOMPARE(field->text(), QStringLiteral("45"));
+
+    m_answerer->then(ModalAnswerer::clickButton(QStringLiteral("Save Without Backup")));
+    m_answerer->then(ModalAnswerer::pressOk());
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Saved!"));
+    QCOMPARE(readFile(path), savestateWithArrows(45));
+    QVERIFY(backups(path).empty());
 }
 
 QTEST_MAIN(Form1BackupTest)

@@ -54,4 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, Printable, testing::Values(
     Text{"backslashes as they are", "C:\\saves\\n.srm", "C:\\saves\\n.srm"}
 ), rowName<Text>);
 
+// A damaged file whose kind is not known is a file, never "a  that".
+TEST(Damaged, WithoutAKindIsAFile)
+{
+    const tovik::Outcome outcome = tovik::damaged(tovik::Damage::TooLarge, "big.bsz");
+    EXPECT_EQ(tovik::wording::describeProblem(tovik::wording::Step::Restore, outcome),
+              "\"big.bsz\" is a file that Tovik cannot read: it is larger than any savestate of this console.");
+}
+
 } // namespace
