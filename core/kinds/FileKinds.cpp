@@ -36,7 +36,7 @@ std::span<const FileKind* const> fileKinds()
     static const SavestateKind mednafenState{"mednafen savestate", uncompressed(), mednafen::format()};
     static const SavestateKind mednafenGzipState{"mednafen savestate", inGzip(), mednafen::format()};
     static const SavestateKind bsnesState{"bsnes savestate", bsnes::inStateFile(), bsnes::format()};
-    static const std::array<const FileKind*, 12> kinds{
+    static const auto kinds = std::to_array<const FileKind*>({
         &zsnesSavestate(),
         &snes9xState,
         &snes9xGzipState,
@@ -50,7 +50,7 @@ std::span<const FileKind* const> fileKinds()
         &bsnes::archive(),
         &batterySave(),
         &randomizerSave(),
-    };
+    });
     return kinds;
 }
 
