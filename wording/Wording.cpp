@@ -2,6 +2,7 @@
 
 #include "game/FieldTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -302,12 +303,29 @@ std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, s
     }
 }
 
-std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text)
+std::string describeUnreadableValue(std::size_t row, std::string_view text)
 {
     const GameValueRow& value = kGameValueRows[row];
-    return "Cannot save " + quoted(path) + ": " + gameValueName(row) + " must be "
-        + (value.kind == ValueKind::Count ? "a number from " : "") + describeRange(value) + ", and " + quoted(text)
-        + " is not.";
+    std::string takes;
+    switch (value.kind) {
+    case ValueKind::Count:
+        takes = "a number from " + describeRange(value);
+        break;
+    case ValueKind::Flag:
+        takes = "on or off (also true or false, 1 or 0)";
+        break;
+    case ValueKind::Choice: {
+        // Choices named by numbers, such as the capacities, need no word that they are names.
+        const std::string_view first = value.choices.front().name;
+        const bool digits = std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+        takes = describeRange(value) + (digits ? "" : ", by name");
+        break;
+    }
+    default:
+        takes = describeRange(value);
+        break;
+    }
+    return gameValueName(row) + " takes " + takes + ", not " + quoted(text) + ".";
 }
 
 std::string describeNotInPlay(std::string_view path)

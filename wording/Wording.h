@@ -50,8 +50,10 @@ std::string describeRange(const GameValueRow& row);
 // `game` holds the values the save checked, for the rule between life and
 // the heart containers.
 std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, std::string_view text);
-// The same for text that is no value of the row's kind at all.
-std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text);
+// Text that is no value of the row's kind at all, which the command line
+// refuses before reading the file: "deaths takes a number from 0 to 65535,
+// not "abc"."
+std::string describeUnreadableValue(std::size_t row, std::string_view text);
 
 // The command line's own refusals, where the window would ask instead: a
 // savestate without a game in play, a battery save of several games and no
