@@ -575,16 +575,26 @@ std::variant<Request, Result> readRestore(const std::vector<std::string>& argume
 }
 
 // A backup's line in restore's list: its number, when it was made in local
-// time, and its size.
-std::string backupLine(std::size_t number, const Backup& backup)
+// time (to the millisecond when another copy was made in the same second),
+// its size, and the games it holds, read as a load reads any file.
+std::string backupLine(std::size_t number, const Backup& backup, bool toTheMillisecond)
 {
     const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
     std::tm local {};
     ::localtime_r(&seconds, &local);
     char made[32];
     std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &local);
-    return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size)
-        + (backup.size == 1 ? " byte\n" : " bytes\n");
+    std::string line = std::to_string(number) + "  " + made;
+    if (toTheMillisecond) {
+        char milliseconds[8];
+        std::snprintf(milliseconds, sizeof milliseconds, ".%03d", static_cast<int>(backup.madeAt % 1000));
+        line += milliseconds;
+    }
+    line += "  " + std::to_string(backup.size) + (backup.size == 1 ? " byte" : " bytes");
+    std::vector<GameSummary> games;
+    if (GameFile(backup.path).listGames(games).ok() && !games.empty())
+        line += "  " + describeGames(games);
+    return line + "\n";
 }
 
 // Lists the file's backups, or puts the one asked for back into it.
@@ -611,8 +621,12 @@ Result runRestore(const Request& request, const FileIo& io)
             return {0, "No backups of " + quoted(restore.file) + " yet; Tovik keeps them in " + quoted(backups.folder())
                            + ".\n", {}};
         std::string out;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            out += backupLine(i + 1, found[i]);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const bool sameSecond = std::any_of(found.begin(), found.end(), [&](const Backup& other) {
+                return &other != &found[i] && other.madeAt / 1000 == found[i].madeAt / 1000;
+            });
+            out += backupLine(i + 1, found[i], sameSecond);
+        }
         return {0, out, {}};
     }
     const auto number = static_cast<std::size_t>(*restore.backup);

@@ -119,14 +119,6 @@ std::string hearts(std::uint8_t maxLife)
 
 std::string rupees(int money) { return money == 1 ? "1 rupee" : std::to_string(money) + " rupees"; }
 
-std::string describeGames(const std::vector<GameSummary>& games)
-{
-    std::string text;
-    for (const GameSummary& game : games)
-        text += (text.empty() ? "" : "; ") + describeGame(game);
-    return text;
-}
-
 std::string refusedValue(const Outcome& outcome, std::string_view name, std::string_view text)
 {
     const std::string start = "Cannot save " + quoted(outcome.path) + ": " + std::string(name);
@@ -245,6 +237,14 @@ std::string describeGame(const GameSummary& game)
 {
     const std::string name = game.title.empty() ? "File " + std::to_string(game.number.value) : printable(game.title);
     return name + " - " + (game.name.empty() ? "" : game.name + ", ") + hearts(game.maxLife) + ", " + rupees(game.money);
+}
+
+std::string describeGames(const std::vector<GameSummary>& games)
+{
+    std::string text;
+    for (const GameSummary& game : games)
+        text += (text.empty() ? "" : "; ") + describeGame(game);
+    return text;
 }
 
 std::string describeRange(const GameValueRow& row)

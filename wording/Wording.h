@@ -41,6 +41,8 @@ std::string describeConsequence(Step step, const Outcome& outcome);
 // 1 rupee" (without a name when the file-select screen shows none), or a
 // state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
 std::string describeGame(const GameSummary& game);
+// Each of `games` so, joined by "; ".
+std::string describeGames(const std::vector<GameSummary>& games);
 
 // What a value of the whole game takes: "0 to 99", "on or off", "normal,
 // half or quarter"; for the help and the refusals.

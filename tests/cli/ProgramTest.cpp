@@ -655,15 +655,15 @@ protected:
 
     std::vector<tovik::Backup> backups(const std::string& name) const { return store.list(folder.file(name)); }
 
-    // A line of restore's list, for `backup`: its time in UTC.
-    static std::string listed(std::size_t number, const tovik::Backup& backup)
+    // A line of restore's list, for `backup`: its time in UTC, and the game it `holds`.
+    static std::string listed(std::size_t number, const tovik::Backup& backup, const std::string& holds)
     {
         const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
         std::tm utc {};
         ::gmtime_r(&seconds, &utc);
         char made[32];
         std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &utc);
-        return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size) + " bytes\n";
+        return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size) + " bytes  " + holds + "\n";
     }
 
     const Folder folder;
@@ -673,6 +673,8 @@ protected:
 
 TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
 {
+    const std::string kPlayerHolds = "File 1 - 20 hearts, 999 rupees";
+    const std::string kSixRupees = "File 1 - 20 hearts, 6 rupees";
     const Ran none = tovik({"restore", "link.zst"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "No backups of \"link.zst\" yet; Tovik keeps them in \"" + store.folder() + "\".\n");
@@ -692,7 +694,7 @@ TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
 
     const Ran list = tovik({"restore", "link.zst", "--list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, listed(1, backups("link.zst")[0]));
+    EXPECT_EQ(list.out, listed(1, backups("link.zst")[0], kPlayerHolds));
     EXPECT_EQ(list.err, "");
 
     const Bytes beforeRestore = tovik::test::readFile(folder.file("link.zst"));
@@ -705,7 +707,21 @@ TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
     const std::vector<tovik::Backup> after = backups("link.zst");
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(tovik::test::readFile(after[0].path), beforeRestore);
-    EXPECT_EQ(tovik({"restore", "link.zst"}).out, listed(1, after[0]) + listed(2, after[1]));
+    // Each with what it holds: a copy made in the same second as another
+    // also shows its milliseconds.
+    const Ran both = tovik({"restore", "link.zst"});
+    if (after[0].madeAt / 1000 != after[1].madeAt / 1000) {
+        EXPECT_EQ(both.out, listed(1, after[0], kSixRupees) + listed(2, after[1], kPlayerHolds));
+    } else {
+        std::istringstream lines(both.out);
+        for (std::string line; std::getline(lines, line);) // "N  YYYY-MM-DD HH:MM:SS.mmm  SIZE bytes  GAME"
+            EXPECT_EQ(line.find("  ", 3), std::string("1  2026-12-14 06:49:30.123").size()) << line;
+        EXPECT_NE(both.out.find(" bytes  " + kSixRupees + "\n2  "), std::string::npos) << both.out;
+    }
+    // A battery save's copy, its three games.
+    EXPECT_EQ(tovik({"restore", "zelda.srm"}).out, listed(1, backups("zelda.srm")[0], "File 1 - 20 hearts, 999 rupees; "
+                                                                                     "File 2 - 10 hearts, 1 rupee; "
+                                                                                     "File 3 - 3 hearts, 0 rupees"));
 
     const Ran beyond = tovik({"restore", "link.zst", "--backup", "3"});
     EXPECT_EQ(beyond.status, 1);
