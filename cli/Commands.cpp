@@ -294,6 +294,20 @@ void apply(const std::vector<Assignment>& assignments, FormValues& values, Whole
         if (given && asksForItsItem(count, given->value))
             values.*count.writtenOnlyWhen = true;
     }
+    // max_hearts=on fills the life to the heart containers that the command
+    // leaves, even when the file's box was ticked already; given with the
+    // life, they agree (see contradiction()).
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        const CheckField& field = kCheckFields[i];
+        const Assignment* box = lastAssignment(assignments, {FieldRef::Kind::Check, i});
+        const std::optional<std::size_t> own = gameRowAt(field.address);
+        const std::optional<std::size_t> fullOf = gameRowAt(field.fullOf);
+        if (field.test != TickTest::Full || !box || !*boxValue(box->value) || !own || !fullOf
+            || givenGameNumber(assignments, *own))
+            continue;
+        const std::optional<int> containers = givenByte(assignments, field.fullOf);
+        game[*own].number = containers ? *containers : game[*fullOf].number;
+    }
 }
 
 // What the user gave a value of the whole game that a save refused.

@@ -256,10 +256,11 @@ Outcome replaceFile(const std::string& path, const FileIo& io, const OpenedFile&
     return outcome;
 }
 
-// The whole game to save with the form's: where the form's box fills the
-// life to the heart containers and the whole game changes the containers
-// but not the life, the life follows them, so that the box fills it to the
-// containers that the save leaves.
+// The whole game to save with the window's form: where the form's box
+// fills the life to the heart containers and the whole game changes the
+// containers but not the life, the life follows them, so that the box
+// fills it to the containers that the save leaves. (The command line says
+// so itself, only when it is given the box.)
 WholeGame fillingLife(const FormValues& values, const WholeGame& game, const WholeGame& shown)
 {
     static constexpr std::size_t kContainers = gameValueRowNamed({}, "heart_containers");
@@ -335,7 +336,8 @@ Outcome GameFile::checkSave(const FormValues& values, const WholeGame& game, con
     std::copy(plan.fieldBytes.begin(), plan.fieldBytes.end(),
               block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
     const GamePlan gamePlan =
-        planGameSave(fillingLife(values, game, loaded.shownGame), loaded.shownGame, block, std::nullopt, loaded.heldBytes);
+        planGameSave(unchanged == UnchangedValues::Saved ? fillingLife(values, game, loaded.shownGame) : game,
+                     loaded.shownGame, block, std::nullopt, loaded.heldBytes);
     if (gamePlan.refused) {
         Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
         outcome.gameRefusal = gamePlan.refused;
@@ -382,7 +384,9 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
     SaveBlock block = currentBlock.value_or(loaded.block);
     std::copy(plan.fieldBytes.begin(), plan.fieldBytes.end(),
               block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
-    const GamePlan gamePlan = planGameSave(fillingLife(values, wholeGame, loaded.shownGame), loaded.shownGame, block,
+    const GamePlan gamePlan = planGameSave(unchanged == UnchangedValues::Saved ? fillingLife(values, wholeGame, loaded.shownGame)
+                                                                              : wholeGame,
+                                           loaded.shownGame, block,
                                            game ? dungeonInPlay(opened.image, *game) : std::nullopt,
                                            game ? heldBlockSize(opened.image, *game) : loaded.heldBytes);
     if (gamePlan.refused) {

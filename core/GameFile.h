@@ -81,7 +81,9 @@ enum class IfChangedSinceLoaded {
 enum class UnchangedValues {
     Saved, // the window's rule: saved again, a limited field held to its range
     Kept,  // the command line's: their bytes stay as the file holds them,
-           // unchecked; a save that then changes no byte writes nothing
+           // unchecked, and a box left as it was does nothing (Max H.
+           // Containers fills the life only when ticked anew); a save that
+           // then changes no byte writes nothing
 };
 
 class GameFile {

@@ -61,8 +61,7 @@ std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values, co
 // its byte to another's goes after every other, so that it fills to what
 // the save leaves there (the life to the heart containers that Max Life
 // may have just filled).
-// With `shown`, only the boxes that differ from it are planned, and a box
-// that fills its byte to another's when that other changes.
+// With `shown`, only the boxes that differ from it are planned.
 void planBoxes(SavePlan& plan, const FormValues& values, const FieldBytes& current, const FormValues* shown)
 {
     const auto changed = [&](const CheckField& field) { return !shown || values.*field.ticked != shown->*field.ticked; };
@@ -79,8 +78,7 @@ void planBoxes(SavePlan& plan, const FormValues& values, const FieldBytes& curre
     }
     for (const CheckField& field : kCheckFields) {
         const std::size_t fullOf = fieldIndex(field.fullOf);
-        if (field.test == TickTest::Full && values.*field.ticked
-            && (changed(field) || plan.fieldBytes[fullOf] != current[fullOf]))
+        if (field.test == TickTest::Full && values.*field.ticked && changed(field))
             plan.fieldBytes[fieldIndex(field.address)] = plan.fieldBytes[fullOf];
     }
 }

@@ -547,6 +547,48 @@ TEST_F(WholeGameFiles, TheFormsBoxesOverTheWholeGamesBytesShowWhatWasSaved)
     EXPECT_EQ(test::readFile(path), saved);
 }
 
+// Max H. Containers, ticked, fills the life to the heart containers that
+// the save leaves: the whole game's own when it changes them, the form's
+// Max Life's when that is ticked. The command line's save fills only when
+// the box is ticked anew, and changes nothing else it was not given.
+TEST_F(WholeGameFiles, MaxHContainersFillsTheLifeToTheContainersTheSaveLeaves)
+{
+    struct Case {
+        const char* what;
+        bool life;       // the form's Max Life ticked
+        const char* containers; // the whole game's, or none
+        UnchangedValues unchanged;
+        std::uint8_t containersAfter;
+        std::uint8_t lifeAfter;
+    };
+    const Case cases[] = {
+        {"the window, the containers changed", false, "6", UnchangedValues::Saved, 48, 48},
+        {"the window, Max Life", true, nullptr, UnchangedValues::Saved, 160, 160},
+        {"the window, nothing else", false, nullptr, UnchangedValues::Saved, 32, 32},
+        {"the command line, the containers changed", false, "6", UnchangedValues::Kept, 48, 32},
+        {"the command line, Max Life", true, nullptr, UnchangedValues::Kept, 160, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Four containers, the life full.
+        GameBlock block = test::afterFirstDungeonBlock();
+        block.at(0x36C) = 32;
+        block.at(0x36D) = 32;
+        test::writeFile(path, test::savestateOf(block));
+        FormValues values;
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+        ASSERT_TRUE(values.chkHContainers);
+        values.chkLife = c.life;
+        game = c.containers ? with(loaded.shownGame, "heart_containers", c.containers) : loaded.shownGame;
+        const Outcome saved = GameFile(path).saveGame(values, game, loaded, IfChangedSinceLoaded::Refuse, c.unchanged);
+        ASSERT_TRUE(saved.ok()) << saved;
+        const Bytes after = test::readFile(path);
+        EXPECT_EQ(after[test::kSavestateBlock + 0x36C], c.containersAfter);
+        EXPECT_EQ(after[test::kSavestateBlock + 0x36D], c.lifeAfter);
+        EXPECT_EQ(values.chkHContainers, c.containersAfter == c.lifeAfter);
+    }
+}
+
 // Every kind of file carries the whole game's values through a save and a load.
 struct KindCase {
     const char* what;
