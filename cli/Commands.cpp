@@ -76,13 +76,15 @@ std::string bottleEntries()
     return entries + "or " + std::string(kNoBottle);
 }
 
-// A name that is not known: the nearest one when one is near, as git does,
-// or else every name.
-std::string unknownName(std::string_view name)
+// A name that is not known: the nearest one when one is near, as git does;
+// or else where every name is listed, as they are too many for one line.
+Result unknownName(std::string_view name)
 {
-    if (const std::optional<std::string_view> nearest = nearestWord(name, everyName()))
-        return "Unknown name " + quoted(name) + "; did you mean " + std::string(*nearest) + "?";
-    return "Unknown name " + quoted(name) + "; the names are " + allNames() + ".";
+    const std::vector<std::string> names = everyName();
+    const std::vector<std::string_view> words(names.begin(), names.end());
+    if (const std::optional<std::string_view> nearest = nearestWord(name, words))
+        return wrongUse("Unknown name " + quoted(name) + "; did you mean " + std::string(*nearest) + "?");
+    return wrongUse("Unknown name " + quoted(name) + "; the names are those that show prints and --help lists.");
 }
 
 // NAME=VALUE, or the wrong use that it is.
@@ -94,9 +96,13 @@ std::variant<Assignment, Result> readAssignment(const std::string& argument)
     const std::string name = argument.substr(0, equals);
     const std::optional<FieldRef> field = fieldNamed(name);
     if (!field) {
-        if (const std::optional<std::size_t> row = gameValueNamed(name))
-            return Assignment{{}, argument.substr(equals + 1), *row};
-        return wrongUse(unknownName(name));
+        if (const std::optional<std::size_t> row = gameValueNamed(name)) {
+            const std::string value = argument.substr(equals + 1);
+            if (!readGameValueText(kGameValueRows[*row], value))
+                return wrongUse(describeUnreadableValue(*row, value));
+            return Assignment{{}, value, *row};
+        }
+        return unknownName(name);
     }
     Assignment assignment{*field, argument.substr(equals + 1)};
     if (field->kind == FieldRef::Kind::Number && !isWholeNumber(assignment.value))
@@ -145,14 +151,116 @@ std::optional<std::string> countWithoutItsItem(const std::vector<Assignment>& as
     return std::nullopt;
 }
 
+// The box of a count given without the count, as bomb=off alone: the box
+// only says whether the count is saved, so on its own it changes nothing.
+std::optional<std::string> boxWithoutItsCount(const std::vector<Assignment>& assignments)
+{
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
+        const NumberField& count = kNumberFields[i];
+        if (count.writtenOnlyWhen == nullptr)
+            continue;
+        const FieldRef box = gatingBox(count);
+        const Assignment* boxGiven = lastAssignment(assignments, box);
+        if (boxGiven && !lastAssignment(assignments, {FieldRef::Kind::Number, i})) {
+            const std::string countName(nameOf({FieldRef::Kind::Number, i}));
+            return std::string(nameOf(box)) + "=" + printable(boxGiven->value) + " on its own changes nothing: the "
+                + countName + " are the item itself. Give " + countName + "=0 to take them away, or " + countName
+                + "=N to give N.";
+        }
+    }
+    return std::nullopt;
+}
+
+// The last value of the whole game given for `row`, read; none when not given.
+std::optional<int> givenGameNumber(const std::vector<Assignment>& assignments, std::size_t row)
+{
+    for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
+        if (assignment->gameRow == row)
+            return readGameValueText(kGameValueRows[row], assignment->value)->number;
+    }
+    return std::nullopt;
+}
+
+// The row of the whole game that is the byte at `address`, if any.
+std::optional<std::size_t> gameRowAt(std::uint32_t address)
+{
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
+        const GameValueRow& row = kGameValueRows[i];
+        if (row.address == address && row.width == 1 && row.kind != ValueKind::Flag && row.kind != ValueKind::Name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// What the command gives the byte at `address`, when it says: a value of the
+// whole game there, or a ticked box's code.
+std::optional<int> givenByte(const std::vector<Assignment>& assignments, std::uint32_t address)
+{
+    if (const std::optional<std::size_t> row = gameRowAt(address)) {
+        if (const std::optional<int> number = givenGameNumber(assignments, *row))
+            return number;
+    }
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        const CheckField& field = kCheckFields[i];
+        const Assignment* given = lastAssignment(assignments, {FieldRef::Kind::Check, i});
+        if (field.address == address && field.test == TickTest::Equals && given && *boxValue(given->value))
+            return field.code;
+    }
+    return std::nullopt;
+}
+
+// A box of the window and a value of the whole game that are one byte of the
+// game, given so that they disagree (half_magic=on magic_use=quarter,
+// max_life=on heart_containers=10, max_hearts=on life=3): one would silently
+// win over the other.
+std::optional<std::string> contradiction(const std::vector<Assignment>& assignments)
+{
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        const CheckField& field = kCheckFields[i];
+        const Assignment* box = lastAssignment(assignments, {FieldRef::Kind::Check, i});
+        const std::optional<std::size_t> row = gameRowAt(field.address);
+        if (!box || !field.hasCode || !row)
+            continue;
+        const std::optional<int> number = givenGameNumber(assignments, *row);
+        if (!number)
+            continue;
+        const bool ticked = *boxValue(box->value);
+        FieldBytes bytes{};
+        bytes[fieldIndex(field.address)] = static_cast<std::uint8_t>(*number);
+        bool agree = true;
+        if (field.test == TickTest::Full) {
+            // Filled to the heart containers: known only when the command gives them.
+            const std::optional<int> fullOf = givenByte(assignments, field.fullOf);
+            if (fullOf)
+                bytes[fieldIndex(field.fullOf)] = static_cast<std::uint8_t>(*fullOf);
+            agree = fullOf ? ticks(field, bytes) == ticked : !ticked;
+        } else {
+            agree = ticks(field, bytes) == ticked;
+        }
+        if (!agree) {
+            std::string given;
+            for (auto assignment = assignments.rbegin(); assignment != assignments.rend(); ++assignment) {
+                if (assignment->gameRow == row) {
+                    given = gameValueName(*row) + "=" + printable(assignment->value);
+                    break;
+                }
+            }
+            return std::string(nameOf(box->field)) + "=" + printable(box->value) + " and " + given
+                + " set one value of the game two ways that disagree; give one of them.";
+        }
+    }
+    return std::nullopt;
+}
+
 // A number given outside its field's range: refused rather than held, as a
-// script has no one to show the held value to.
-Outcome numbersInRange(const std::vector<Assignment>& assignments, const std::string& path)
+// script has no one to show the held value to; but the number that the game
+// already holds (`shown`) is no change, and is kept whatever it is.
+Outcome numbersInRange(const std::vector<Assignment>& assignments, const std::string& path, const FormValues& shown)
 {
     for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
         const FieldRef field{FieldRef::Kind::Number, i};
         const Assignment* given = lastAssignment(assignments, field);
-        if (given && !savedNumber(kNumberFields[i], given->value)) {
+        if (given && !sameNumber(given->value, shown.*kNumberFields[i].text) && !savedNumber(kNumberFields[i], given->value)) {
             Outcome outcome = failure(Problem::ValueOutOfRange, path);
             outcome.field = field;
             return outcome;
@@ -161,18 +269,14 @@ Outcome numbersInRange(const std::vector<Assignment>& assignments, const std::st
     return {};
 }
 
-// The values after `assignments`, the last one of a name winning. A count
-// that asks for its item ticks the item's box (bombs=5 gives the bombs).
-// Returns the first value of the whole game that is not of its row's kind, if any.
-std::optional<Assignment> apply(const std::vector<Assignment>& assignments, FormValues& values, WholeGame& game)
+// The values after `assignments`, the last one of a name winning, each
+// read when the command line was. A count that asks for its item ticks the
+// item's box (bombs=5 gives the bombs).
+void apply(const std::vector<Assignment>& assignments, FormValues& values, WholeGame& game)
 {
     for (const Assignment& assignment : assignments) {
         if (assignment.gameRow) {
-            const std::optional<GameValue> value =
-                readGameValueText(kGameValueRows[*assignment.gameRow], assignment.value);
-            if (!value)
-                return assignment;
-            game[*assignment.gameRow] = *value;
+            game[*assignment.gameRow] = *readGameValueText(kGameValueRows[*assignment.gameRow], assignment.value);
             continue;
         }
         const std::size_t i = assignment.field.index;
@@ -194,7 +298,20 @@ std::optional<Assignment> apply(const std::vector<Assignment>& assignments, Form
         if (given && asksForItsItem(count, given->value))
             values.*count.writtenOnlyWhen = true;
     }
-    return std::nullopt;
+    // max_hearts=on fills the life to the heart containers that the command
+    // leaves, even when the file's box was ticked already; given with the
+    // life, they agree (see contradiction()).
+    for (std::size_t i = 0; i < kCheckFields.size(); ++i) {
+        const CheckField& field = kCheckFields[i];
+        const Assignment* box = lastAssignment(assignments, {FieldRef::Kind::Check, i});
+        const std::optional<std::size_t> own = gameRowAt(field.address);
+        const std::optional<std::size_t> fullOf = gameRowAt(field.fullOf);
+        if (field.test != TickTest::Full || !box || !*boxValue(box->value) || !own || !fullOf
+            || givenGameNumber(assignments, *own))
+            continue;
+        const std::optional<int> containers = givenByte(assignments, field.fullOf);
+        game[*own].number = containers ? *containers : game[*fullOf].number;
+    }
 }
 
 // What the user gave a value of the whole game that a save refused.
@@ -246,24 +363,20 @@ bool isNamed(const GameSummary& game, std::string_view name)
 // The games that the request names, in order: the one named (by --game or
 // --state), the only one, or with --game all every one; or the refusal when
 // the file holds several and none was named, or not the one named.
-std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request, const GameFile& file)
+std::variant<std::vector<GameSummary>, Result> chooseGames(const Request& request, const GameFile& file)
 {
     std::vector<GameSummary> games;
     if (const Outcome outcome = file.listGames(games); !outcome.ok())
         return refused(request, Step::Load, outcome, describeProblem(Step::Load, outcome));
     const Outcome nothing = failure(Problem::None, request.file);
-    if (request.allGames) {
-        std::vector<GameNumber> numbers;
-        for (const GameSummary& game : games)
-            numbers.push_back(game.number);
-        return numbers;
-    }
+    if (request.allGames)
+        return games;
     if (request.state) {
         std::vector<GameSummary> named;
         std::copy_if(games.begin(), games.end(), std::back_inserter(named),
                      [&](const GameSummary& game) { return isNamed(game, *request.state); });
         if (named.size() == 1)
-            return std::vector{named.front().number};
+            return std::vector{named.front()};
         return refused(request, Step::Load, nothing,
                        named.empty() ? describeNoSuchState(request.file, *request.state, games)
                                      : describeSeveralStates(request.file, *request.state, named));
@@ -271,13 +384,13 @@ std::variant<std::vector<GameNumber>, Result> chooseGames(const Request& request
     if (request.game) {
         for (const GameSummary& game : games) {
             if (game.number.value == request.game->value)
-                return std::vector{game.number};
+                return std::vector{game};
         }
         return refused(request, Step::Load, nothing, describeNoSuchGame(request.file, *request.game, games));
     }
     if (games.size() > 1)
         return refused(request, Step::Load, nothing, describeSeveralGames(request.file, games));
-    return std::vector{games.front().number};
+    return std::vector{games.front()};
 }
 
 // A game's values as show prints them, with its number first for --game all,
@@ -301,28 +414,74 @@ std::string shownGame(const Request& request, GameNumber game, Release release, 
 
 // The refusal of a save, which for --game all says which games were saved
 // before it.
-Result refusedSave(const Request& request, const Outcome& save, const std::vector<GameNumber>& savedBefore)
+// A game as a message names it among several: "file 3", or a state by its title.
+std::string gameLabel(const GameSummary& game)
 {
-    Result result;
+    return game.title.empty() ? "file " + std::to_string(game.number.value) : "the state " + quoted(game.title);
+}
+
+// `a`, `b` and `c`.
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// A refusal's reason with the game it is about, when the command names
+// several: "Cannot save file 3 of "zelda.srm": ...".
+std::string inGame(const Request& request, const GameSummary& game, std::string reason)
+{
+    if (!request.allGames)
+        return reason;
+    const std::string start = "Cannot save " + quoted(request.file);
+    if (reason.starts_with(start))
+        return "Cannot save " + gameLabel(game) + " of " + quoted(request.file) + reason.substr(start.size());
+    return gameLabel(game) + ": " + reason;
+}
+
+// Why a save was refused, worded with the value the user gave.
+std::string saveRefusalReason(const Request& request, const Outcome& save, const WholeGame& checked)
+{
+    if (save.problem == Problem::ValueOutOfRange && save.gameRefusal)
+        return describeGameRefusal(save, checked, givenGameValue(request.assignments, save.gameRefusal->row));
     if (save.problem == Problem::ValueOutOfRange && save.field) {
         std::string reason =
             describeProblem(Step::Save, save, nameOf(*save.field), givenValue(request.assignments, *save.field));
         if (save.field->kind == FieldRef::Kind::Bottle)
             reason += " Its entries are " + bottleEntries() + ".";
-        result = refused(request, Step::Save, save, reason);
-    } else {
-        result = refused(request, Step::Save, save, describeProblem(Step::Save, save));
+        return reason;
     }
+    return describeProblem(Step::Save, save);
+}
+
+// A save of `game` that failed after the games of `savedBefore` were
+// written: which games hold the new values, and what became of this one.
+Result refusedSave(const Request& request, const Outcome& save, const GameSummary& game, const WholeGame& checked,
+                   const std::vector<GameSummary>& savedBefore)
+{
+    // A value is the game's; a failure to write is the file's, whose games the consequence names.
+    const std::string reason = save.problem == Problem::ValueOutOfRange
+        ? inGame(request, game, saveRefusalReason(request, save, checked))
+        : saveRefusalReason(request, save, checked);
     // The window asks whether to save without a copy; a script says so itself.
-    if (save.problem == Problem::CannotBackUp && save.backupTrouble == BackupTrouble::TooLargeToKeep)
-        result.err.insert(result.err.size() - 1, " Add --no-backup to save it without one.");
-    if (!savedBefore.empty()) {
-        std::string saved;
-        for (const GameNumber& game : savedBefore)
-            saved += (saved.empty() ? "" : ", ") + std::to_string(game.value);
-        result.err.insert(result.err.size() - 1, " The games before it were saved: file " + saved + ".");
+    const std::string hint = save.problem == Problem::CannotBackUp && save.backupTrouble == BackupTrouble::TooLargeToKeep
+        ? " Add --no-backup to save it without one."
+        : "";
+    if (savedBefore.empty()) {
+        Result result = refused(request, Step::Save, save, reason);
+        result.err.insert(result.err.size() - 1, hint);
+        return result;
     }
-    return result;
+    std::vector<std::string> saved;
+    for (const GameSummary& before : savedBefore)
+        saved.push_back(gameLabel(before));
+    const std::string rest = save.problem == Problem::SavedNotChecked ? " was saved too, but read it again to see what it holds."
+        : save.fileMayHaveChanged                                      ? " may have been partly changed."
+                                                                       : " holds the old ones.";
+    return {kRefused, {},
+            "tovik: " + reason + hint + " The new values are in " + listed(saved) + "; " + gameLabel(game) + rest + "\n"};
 }
 
 bool isDungeon(std::string_view part)
@@ -447,16 +606,26 @@ std::variant<Request, Result> readRestore(const std::vector<std::string>& argume
 }
 
 // A backup's line in restore's list: its number, when it was made in local
-// time, and its size.
-std::string backupLine(std::size_t number, const Backup& backup)
+// time (to the millisecond when another copy was made in the same second),
+// its size, and the games it holds, read as a load reads any file.
+std::string backupLine(std::size_t number, const Backup& backup, bool toTheMillisecond)
 {
     const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
     std::tm local {};
     ::localtime_r(&seconds, &local);
     char made[32];
     std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &local);
-    return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size)
-        + (backup.size == 1 ? " byte\n" : " bytes\n");
+    std::string line = std::to_string(number) + "  " + made;
+    if (toTheMillisecond) {
+        char milliseconds[8];
+        std::snprintf(milliseconds, sizeof milliseconds, ".%03d", static_cast<int>(backup.madeAt % 1000));
+        line += milliseconds;
+    }
+    line += "  " + std::to_string(backup.size) + (backup.size == 1 ? " byte" : " bytes");
+    std::vector<GameSummary> games;
+    if (GameFile(backup.path).listGames(games).ok() && !games.empty())
+        line += "  " + describeGames(games);
+    return line + "\n";
 }
 
 // Lists the file's backups, or puts the one asked for back into it.
@@ -488,8 +657,12 @@ Result runRestore(const Request& request, const FileIo& io)
             return {0, "No backups of " + quoted(restore.file) + " yet; Tovik keeps them in " + quoted(backups.folder())
                            + ".\n", {}};
         std::string out;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            out += backupLine(i + 1, found[i]);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const bool sameSecond = std::any_of(found.begin(), found.end(), [&](const Backup& other) {
+                return &other != &found[i] && other.madeAt / 1000 == found[i].madeAt / 1000;
+            });
+            out += backupLine(i + 1, found[i], sameSecond);
+        }
         return {0, out, {}};
     }
     const auto number = static_cast<std::size_t>(*restore.backup);
@@ -509,6 +682,18 @@ Result runRestore(const Request& request, const FileIo& io)
 } // namespace
 
 bool isCommand(std::string_view argument) { return argument == kShow || argument == kSet || argument == kRestore; }
+
+std::optional<Result> mistypedCommand(const std::vector<std::string>& arguments)
+{
+    const bool more = std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                                  [](const std::string& argument) { return !argument.starts_with('-'); });
+    if (!more || arguments[0].starts_with('-') || isCommand(arguments[0]))
+        return std::nullopt;
+    const std::optional<std::string_view> meant = nearestWord(arguments[0], {kShow, kSet, kRestore});
+    if (!meant)
+        return std::nullopt;
+    return wrongUse("Unknown command " + quoted(arguments[0]) + "; did you mean " + std::string(*meant) + "?");
+}
 
 std::variant<Request, Result> readRequest(const std::vector<std::string>& arguments)
 {
@@ -571,8 +756,10 @@ std::variant<Request, Result> readRequest(const std::vector<std::string>& argume
             return std::move(*wrong);
         request.assignments.push_back(std::get<Assignment>(std::move(assignment)));
     }
-    if (const std::optional<std::string> wrong = countWithoutItsItem(request.assignments))
-        return wrongUse(*wrong);
+    for (const auto check : {countWithoutItsItem, boxWithoutItsCount, contradiction}) {
+        if (const std::optional<std::string> wrong = check(request.assignments))
+            return wrongUse(*wrong);
+    }
     return request;
 }
 
@@ -583,22 +770,22 @@ Result run(const Request& request, const FileIo& io)
     const BackupStore backups(defaultBackupFolder());
     const bool keepBackup = request.command == Request::Command::Set && !request.noBackup;
     const GameFile file(request.file, io, keepBackup ? &backups : nullptr);
-    const std::variant<std::vector<GameNumber>, Result> chosen = chooseGames(request, file);
+    const std::variant<std::vector<GameSummary>, Result> chosen = chooseGames(request, file);
     if (const auto* refusal = std::get_if<Result>(&chosen))
         return *refusal;
 
     // Every game is loaded before any is saved, so that a game that cannot
     // be read is refused before anything is written.
     struct Game {
-        GameNumber number;
+        GameSummary summary;
         FormValues values;
         LoadedGame loaded;
         WholeGame wholeGame;
     };
     std::vector<Game> games;
-    for (const GameNumber& number : std::get<std::vector<GameNumber>>(chosen)) {
-        Game& game = games.emplace_back(Game{number, {}, {}, {}});
-        const Outcome load = file.loadGame(number, game.values, game.loaded,
+    for (const GameSummary& summary : std::get<std::vector<GameSummary>>(chosen)) {
+        Game& game = games.emplace_back(Game{summary, {}, {}, {}});
+        const Outcome load = file.loadGame(summary.number, game.values, game.loaded,
                                            request.yes ? IfNotInPlay::LoadAnyway : IfNotInPlay::Refuse);
         if (load.problem == Problem::NotInPlay)
             return refused(request, Step::Load, load, describeNotInPlay(request.file));
@@ -609,32 +796,35 @@ Result run(const Request& request, const FileIo& io)
     if (request.command == Request::Command::Show) {
         std::string out;
         for (const Game& game : games)
-            out += shownGame(request, game.number, game.loaded.release, game.values,
+            out += shownGame(request, game.summary.number, game.loaded.release, game.values,
                              game.loaded.heldBytes == kSaveBlockSize ? &game.wholeGame : nullptr);
         return {0, out, {}};
     }
 
+    // Every game is checked before any is written, so that a value that one
+    // of them refuses leaves them all as they were. A value equal to the
+    // game's own is no change, and is neither checked nor written.
+    for (Game& game : games) {
+        apply(request.assignments, game.values, game.wholeGame);
+        const WholeGame checked = game.wholeGame;
+        Outcome check = numbersInRange(request.assignments, request.file, game.loaded.shown);
+        if (check.ok())
+            check = file.checkSave(game.values, game.wholeGame, game.loaded, UnchangedValues::Kept);
+        if (!check.ok())
+            return refused(request, Step::Save, check, inGame(request, game.summary, saveRefusalReason(request, check, checked)));
+    }
     // Loaded and saved in one go: a file that another program changes in
     // between is refused rather than saved over, as there is no one to ask.
-    if (const Outcome outside = numbersInRange(request.assignments, request.file); !outside.ok())
-        return refusedSave(request, outside, {});
-    std::vector<GameNumber> saved;
+    std::vector<GameSummary> saved;
     for (Game& game : games) {
-        if (const std::optional<Assignment> unreadable = apply(request.assignments, game.values, game.wholeGame)) {
-            const Outcome nothing = failure(Problem::ValueOutOfRange, request.file);
-            return refused(request, Step::Save, nothing,
-                           describeUnreadableValue(request.file, *unreadable->gameRow, unreadable->value));
-        }
         // One copy of the file for the command, made before its first save.
         game.loaded.backedUp = !saved.empty();
         const WholeGame checked = game.wholeGame;
-        const Outcome save = file.saveGame(game.values, game.wholeGame, game.loaded, IfChangedSinceLoaded::Refuse);
-        if (save.problem == Problem::ValueOutOfRange && save.gameRefusal)
-            return refused(request, Step::Save, save,
-                           describeGameRefusal(save, checked, givenGameValue(request.assignments, save.gameRefusal->row)));
+        const Outcome save = file.saveGame(game.values, game.wholeGame, game.loaded, IfChangedSinceLoaded::Refuse,
+                                           UnchangedValues::Kept);
         if (!save.ok())
-            return refusedSave(request, save, saved);
-        saved.push_back(game.number);
+            return refusedSave(request, save, game.summary, checked, saved);
+        saved.push_back(game.summary);
     }
     return {};
 }

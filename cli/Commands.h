@@ -66,6 +66,12 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+// A first argument that is no command but near one, with more after it
+// (tovik shwo FILE), which the window would take for two files: the wrong
+// use it is, naming the command meant. None for anything else, which is the
+// window's.
+std::optional<Result> mistypedCommand(const std::vector<std::string>& arguments);
+
 // Reads a command's arguments, the command's name first. Wrong use, and
 // --help, end there with their Result.
 std::variant<Request, Result> readRequest(const std::vector<std::string>& arguments);

@@ -1,6 +1,7 @@
 #include "Suggestion.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tovik::cli {
 
@@ -33,13 +34,27 @@ std::size_t editDistance(std::string_view a, std::string_view b)
 
 std::optional<std::string_view> nearestWord(std::string_view word, const std::vector<std::string_view>& words)
 {
+    // How far a candidate is: its edits, then how far its length is, then
+    // for one of the same length how far its changed characters are (the 5
+    // of bottle5 is next to the 4 of bottle4, on the keyboard and in order).
+    const auto farness = [&](std::string_view candidate) {
+        const std::size_t lengths =
+            candidate.size() > word.size() ? candidate.size() - word.size() : word.size() - candidate.size();
+        std::size_t characters = 0;
+        for (std::size_t i = 0; lengths == 0 && i < word.size(); ++i) {
+            const int gap = lower(word[i]) - lower(candidate[i]);
+            characters += static_cast<std::size_t>(gap < 0 ? -gap : gap);
+        }
+        return std::tuple{editDistance(word, candidate), lengths, characters};
+    };
     std::optional<std::string_view> nearest;
-    std::size_t nearestDistance = std::max<std::size_t>(1, word.size() / 3) + 1;
+    std::tuple<std::size_t, std::size_t, std::size_t> nearestFarness{std::max<std::size_t>(1, word.size() / 3) + 1, 0, 0};
     for (const std::string_view candidate : words) {
-        const std::size_t distance = editDistance(word, candidate);
-        if (distance < nearestDistance) {
+        const auto candidateFarness = farness(candidate);
+        if (std::get<0>(candidateFarness) < std::get<0>(nearestFarness)
+            || (nearest && candidateFarness < nearestFarness)) {
             nearest = candidate;
-            nearestDistance = distance;
+            nearestFarness = candidateFarness;
         }
     }
     return nearest;

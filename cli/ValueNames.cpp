@@ -32,22 +32,16 @@ std::string_view nameOf(FieldRef field)
     return {};
 }
 
-std::vector<std::string_view> everyName()
+std::vector<std::string> everyName()
 {
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     for (const NumberField& field : kNumberFields)
-        names.push_back(field.name);
+        names.emplace_back(field.name);
     for (const CheckField& field : kCheckFields)
-        names.push_back(field.name);
+        names.emplace_back(field.name);
     names.insert(names.end(), kBottleNames.begin(), kBottleNames.end());
-    return names;
-}
-
-std::string allNames()
-{
-    std::string names;
-    for (const std::string_view name : everyName())
-        names += (names.empty() ? "" : ", ") + std::string(name);
+    for (std::size_t row = 0; row < kGameValueCount; ++row)
+        names.push_back(gameValueName(row));
     return names;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/FieldTable.h"
 #include "game/Fields.h"
+#include "game/GameValues.h"
 
 #include <optional>
 #include <string>
@@ -41,10 +42,8 @@ std::optional<FieldRef> fieldNamed(std::string_view name);
 // The name of a value.
 std::string_view nameOf(FieldRef field);
 
-// Every name, in order.
-std::vector<std::string_view> everyName();
-
-// Every name, in order, separated by ", ", for a message.
-std::string allNames();
+// Every name that `set` takes, in the order `show --text` prints them: the
+// window's values, then the whole game's.
+std::vector<std::string> everyName();
 
 } // namespace tovik::cli

@@ -305,6 +305,24 @@ Outcome replaceFile(const std::string& path, const FileIo& io, const OpenedFile&
     return outcome;
 }
 
+// The whole game to save with the window's form: where the form's box
+// fills the life to the heart containers and the whole game changes the
+// containers but not the life, the life follows them, so that the box
+// fills it to the containers that the save leaves. (The command line says
+// so itself, only when it is given the box.)
+WholeGame fillingLife(const FormValues& values, const WholeGame& game, const WholeGame& shown)
+{
+    static constexpr std::size_t kContainers = gameValueRowNamed({}, "heart_containers");
+    static constexpr std::size_t kLife = gameValueRowNamed({}, "life");
+    WholeGame filled = game;
+    for (const CheckField& field : kCheckFields) {
+        if (field.test == TickTest::Full && values.*field.ticked && game[kContainers] != shown[kContainers]
+            && game[kLife] == shown[kLife])
+            filled[kLife] = game[kContainers];
+    }
+    return filled;
+}
+
 } // namespace
 
 GameFile::GameFile(std::string path, const FileIo& io, const BackupStore* backups)
@@ -358,8 +376,31 @@ Outcome GameFile::saveGame(FormValues& values, LoadedGame& loaded, IfChangedSinc
     return saveGame(values, unchanged, loaded, ifChanged);
 }
 
+Outcome GameFile::checkSave(const FormValues& values, const WholeGame& game, const LoadedGame& loaded,
+                            UnchangedValues unchanged) const
+{
+    const SavePlan plan = planSave(values, loaded.fieldBytes, unchanged == UnchangedValues::Kept ? &loaded.shown : nullptr);
+    if (plan.refused) {
+        Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
+        outcome.field = plan.refused;
+        return outcome;
+    }
+    SaveBlock block = loaded.block;
+    std::copy(plan.fieldBytes.begin(), plan.fieldBytes.end(),
+              block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
+    const GamePlan gamePlan =
+        planGameSave(unchanged == UnchangedValues::Saved ? fillingLife(values, game, loaded.shownGame) : game,
+                     loaded.shownGame, block, std::nullopt, loaded.heldBytes);
+    if (gamePlan.refused) {
+        Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
+        outcome.gameRefusal = gamePlan.refused;
+        return outcome;
+    }
+    return {};
+}
+
 Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame& loaded,
-                           IfChangedSinceLoaded ifChanged) const
+                           IfChangedSinceLoaded ifChanged, UnchangedValues unchanged) const
 {
     const bool inPlace = !loaded.kind || loaded.kind->diskWay() == DiskWay::PatchInPlace;
     WriteLease lease;
@@ -389,7 +430,8 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
     // of who changed the file, which only the user can answer.
     const bool keepOthers = changed && ifChanged == IfChangedSinceLoaded::SaveAnyway && current;
     SavePlan plan = planSave(keepOthers ? keepingOtherChanges(values, loaded.shown, fileValues) : values,
-                             current.value_or(loaded.fieldBytes));
+                             current.value_or(loaded.fieldBytes),
+                             unchanged == UnchangedValues::Kept ? (keepOthers ? &fileValues : &loaded.shown) : nullptr);
     if (plan.refused) {
         Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
         outcome.field = plan.refused;
@@ -399,7 +441,9 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
     SaveBlock block = currentBlock.value_or(loaded.block);
     std::copy(plan.fieldBytes.begin(), plan.fieldBytes.end(),
               block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
-    const GamePlan gamePlan = planGameSave(wholeGame, loaded.shownGame, block,
+    const GamePlan gamePlan = planGameSave(unchanged == UnchangedValues::Saved ? fillingLife(values, wholeGame, loaded.shownGame)
+                                                                              : wholeGame,
+                                           loaded.shownGame, block,
                                            game ? dungeonInPlay(opened.image, *game) : std::nullopt,
                                            game ? heldBlockSize(opened.image, *game) : loaded.heldBytes, loaded.release);
     if (gamePlan.refused) {
@@ -412,6 +456,14 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
         return failure(Problem::GameNotInUse, m_path);
     if (changed && ifChanged == IfChangedSinceLoaded::Refuse)
         return changedSinceLoaded(m_path, loaded, fileValues, fileGame);
+    // Values as the file holds them change nothing, and so write nothing:
+    // the file keeps even its own coding of a compressed state, and no copy
+    // is kept of it.
+    if (unchanged == UnchangedValues::Kept && currentBlock && gamePlan.block == *currentBlock && !loaded.unsynced) {
+        values = fileValues;
+        wholeGame = fileGame;
+        return {};
+    }
 
     if (m_backups && !loaded.backedUp) {
         if (Outcome kept = m_backups->keep(m_path, opened.descriptor.get(), m_io); !kept.ok())
@@ -430,15 +482,18 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
     if (!outcome.ok())
         return outcome;
     // Three of the form's boxes share a byte with a value of the whole game
-    // (chkLife with the heart containers, chkHContainers with life,
-    // chkHalfMagic with the magic use): where the whole game's changes wrote it, the box shows
-    // what the file now holds.
+    // (chkLife with the heart containers, chkHContainers with life, which it
+    // fills to them, chkHalfMagic with the magic use): where the whole game's
+    // changes wrote it, the box shows what the file now holds.
     FieldBytes written{};
     std::copy_n(gamePlan.block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)), written.size(),
                 written.begin());
     const FormValues writtenValues = formValuesFrom(written);
     for (const CheckField& field : kCheckFields) {
-        if (written[fieldIndex(field.address)] != plan.fieldBytes[fieldIndex(field.address)])
+        const auto rewritten = [&](std::uint32_t address) {
+            return written[fieldIndex(address)] != plan.fieldBytes[fieldIndex(address)];
+        };
+        if (rewritten(field.address) || (field.test == TickTest::Full && rewritten(field.fullOf)))
             plan.heldValues.*field.ticked = writtenValues.*field.ticked;
     }
     loaded.shown = plan.heldValues;

@@ -80,6 +80,15 @@ enum class IfChangedSinceLoaded {
     SaveAnyway, // save what the user changed over the file as it is now
 };
 
+// What a save does with the form's values that are as the load showed them.
+enum class UnchangedValues {
+    Saved, // the window's rule: saved again, a limited field held to its range
+    Kept,  // the command line's: their bytes stay as the file holds them,
+           // unchecked, and a box left as it was does nothing (Max H.
+           // Containers fills the life only when ticked anew); a save that
+           // then changes no byte writes nothing
+};
+
 class GameFile {
 public:
     // With `backups`, the first save after each load keeps a copy of the
@@ -126,7 +135,16 @@ public:
     // success `game` becomes what a load of the saved file shows, and so does
     // loaded.shownGame; on failure `game` is left as it was.
     Outcome saveGame(FormValues& values, WholeGame& game, LoadedGame& loaded,
-                     IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse) const;
+                     IfChangedSinceLoaded ifChanged = IfChangedSinceLoaded::Refuse,
+                     UnchangedValues unchanged = UnchangedValues::Saved) const;
+
+    // Whether a save of `values` and `game` over the game as `loaded` saw it
+    // would refuse a value, and which (ValueOutOfRange, with field or
+    // gameRefusal set), the same checks as saveGame's; reads and writes
+    // nothing. So that a command that saves several games can refuse before
+    // it writes any.
+    Outcome checkSave(const FormValues& values, const WholeGame& game, const LoadedGame& loaded,
+                      UnchangedValues unchanged = UnchangedValues::Saved) const;
 
     // Puts the bytes of `backup`, a copy that the backups hold, back into
     // the file, by the way a save replaces a file whole: after the same lock,

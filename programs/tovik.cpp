@@ -55,5 +55,9 @@ int main(int argc, char* argv[])
 {
     if (argc > 1 && tovik::cli::isCommand(argv[1]))
         return tovik::cli::runFromMain(argc, argv);
+    if (const auto mistyped = tovik::cli::mistypedCommand(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(mistyped->err.c_str(), stderr);
+        return mistyped->status;
+    }
     return startWindow(argv);
 }

@@ -506,8 +506,9 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
 namespace {
 
 // When a backup was made: the desktop's short date and time, with the
-// seconds, which tell apart the backups of one minute.
-QString backupTime(const tovik::Backup& backup)
+// seconds, which tell apart the backups of one minute, and with
+// `toTheMillisecond` the milliseconds, for those of one second.
+QString backupTime(const tovik::Backup& backup, bool toTheMillisecond = false)
 {
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
@@ -516,17 +517,26 @@ QString backupTime(const tovik::Backup& backup)
         if (minutes >= 0)
             timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
     }
+    if (toTheMillisecond) {
+        const qsizetype seconds = timeFormat.lastIndexOf(QStringLiteral("ss"));
+        if (seconds >= 0)
+            timeFormat.insert(seconds + 2, QStringLiteral(".zzz"));
+    }
     const QDateTime made = QDateTime::fromMSecsSinceEpoch(backup.madeAt).toLocalTime();
     return locale.toString(made.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(made.time(), timeFormat);
 }
 
 } // namespace
 
-QString describeBackup(const tovik::Backup& backup)
+QString describeBackup(const tovik::Backup& backup, const std::vector<tovik::GameSummary>& games, bool toTheMillisecond)
 {
     // Whole KiB for a savestate or a battery save; a tenth of a MiB beyond.
     const int decimals = backup.size < 1024 * 1024 ? 0 : 1;
-    return QObject::tr("%1 - %2").arg(backupTime(backup), QLocale().formattedDataSize(qint64(backup.size), decimals));
+    QString text = QObject::tr("%1 - %2").arg(backupTime(backup, toTheMillisecond),
+                                             QLocale().formattedDataSize(qint64(backup.size), decimals));
+    if (!games.empty())
+        text += QStringLiteral(" - ") + QString::fromStdString(tovik::wording::describeGames(games));
+    return text;
 }
 
 QString describeNoBackups(const QString& path, const QString& folder)
@@ -539,9 +549,18 @@ QString describeNoBackups(const QString& path, const QString& folder)
 std::optional<std::size_t> askWhichBackup(QWidget* parent, const QString& path,
                                           const std::vector<tovik::Backup>& backups)
 {
+    // Each with what it holds, read as a load reads any file; copies of one
+    // second to the millisecond, so that no two look alike.
     QStringList entries;
-    for (const tovik::Backup& backup : backups)
-        entries << describeBackup(backup);
+    for (const tovik::Backup& backup : backups) {
+        std::vector<tovik::GameSummary> games;
+        if (!tovik::GameFile(backup.path).listGames(games).ok())
+            games.clear();
+        const bool sameSecond = std::any_of(backups.begin(), backups.end(), [&](const tovik::Backup& other) {
+            return &other != &backup && other.madeAt / 1000 == backup.madeAt / 1000;
+        });
+        entries << describeBackup(backup, games, sameSecond);
+    }
     return askToPick(parent,
                      QObject::tr("The backups of %1, newest first. Which one do you want to restore?").arg(quoted(path)),
                      entries, QStringLiteral("backups"), QDialogButtonBox::Ok, QObject::tr("&Restore"));

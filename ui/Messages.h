@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/GameValues.h"
+#include "GameFile.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -93,8 +94,11 @@ std::optional<tovik::GameNumber> askWhichGame(QWidget* parent, const QString& pa
                                               const std::vector<tovik::GameSummary>& games);
 
 // A backup as File > Restore Backup… lists it: when it was made, in local
-// time and the desktop's format, and its size.
-QString describeBackup(const tovik::Backup& backup);
+// time and the desktop's format (to the millisecond with `toTheMillisecond`,
+// for copies made in one second), its size, and the games it holds:
+// "13/12/2026 23:10:05 - 272 KiB - File 1 - LINK, 12 hearts, 731 rupees".
+QString describeBackup(const tovik::Backup& backup, const std::vector<tovik::GameSummary>& games = {},
+                       bool toTheMillisecond = false);
 
 // That the file at `path` has no backups yet, and where they are kept.
 QString describeNoBackups(const QString& path, const QString& folder);

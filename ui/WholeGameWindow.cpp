@@ -69,6 +69,22 @@ QVariant stateOf(const QWidget* control)
     return {};
 }
 
+// Puts back what a control held (stateOf's), without touching what it
+// remembers of the file.
+void restoreState(QWidget* control, const QVariant& state)
+{
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(state.toInt());
+    else if (auto* hearts = qobject_cast<QDoubleSpinBox*>(control))
+        hearts->setValue(state.toDouble());
+    else if (auto* box = qobject_cast<QCheckBox*>(control))
+        box->setChecked(state.toBool());
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(state.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(state.toString());
+}
+
 } // namespace
 
 WholeGameWindow::WholeGameWindow(QWidget* parent)
@@ -152,6 +168,16 @@ void WholeGameWindow::build()
         control->setAccessibleName(gameValueLabel(i));
         m_controls[i] = control;
         tabOrder << control;
+        if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, &QSpinBox::valueChanged, this, &WholeGameWindow::showWaiting);
+        else if (auto* hearts = qobject_cast<QDoubleSpinBox*>(control))
+            connect(hearts, &QDoubleSpinBox::valueChanged, this, &WholeGameWindow::showWaiting);
+        else if (auto* box = qobject_cast<QCheckBox*>(control))
+            connect(box, &QCheckBox::toggled, this, &WholeGameWindow::showWaiting);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, &WholeGameWindow::showWaiting);
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, &WholeGameWindow::showWaiting);
 
         if (inTable) {
             const auto column = std::find(kDungeonColumns.begin(), kDungeonColumns.end(), row.key) - kDungeonColumns.begin();
@@ -196,8 +222,14 @@ void WholeGameWindow::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from value to value, not to the area
+    // Changes that OK keeps are not saved yet: a line says so until the
+    // main window's Save or Load.
+    m_waiting = new QLabel;
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
+    layout->addWidget(m_waiting);
     layout->addWidget(buttons);
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -209,6 +241,11 @@ void WholeGameWindow::build()
 // game's values, which set how wide they are.
 void WholeGameWindow::showEvent(QShowEvent* event)
 {
+    // Each time it is opened, what Cancel comes back to.
+    if (!event->spontaneous()) {
+        for (std::size_t i = 0; i < tovik::kGameValueCount; ++i)
+            m_opened[i] = stateOf(m_controls[i]);
+    }
     if (!m_sized) {
         m_sized = true;
         // As large as the values need, within the screen; where it must
@@ -236,8 +273,23 @@ void WholeGameWindow::showEvent(QShowEvent* event)
 void WholeGameWindow::showGame(const tovik::WholeGame& game)
 {
     m_shown = game;
-    for (std::size_t i = 0; i < tovik::kGameValueCount; ++i)
+    m_showing = true;
+    for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
         setValue(i, game[i]);
+        m_opened[i] = stateOf(m_controls[i]);
+    }
+    m_showing = false;
+    showWaiting();
+}
+
+void WholeGameWindow::showWaiting()
+{
+    if (m_showing)
+        return;
+    const auto waiting = int(tovik::differingGameValues(game(), m_shown).size());
+    m_waiting->setText(waiting == 1 ? tr("1 change in this window waits for Save in the main window.")
+                                    : tr("%1 changes in this window wait for Save in the main window.").arg(waiting));
+    m_waiting->setVisible(waiting > 0);
 }
 
 void WholeGameWindow::setValue(std::size_t i, const tovik::GameValue& value)
@@ -345,6 +397,7 @@ QString WholeGameWindow::shownText(std::size_t row) const
 
 void WholeGameWindow::reject()
 {
-    showGame(m_shown);
+    for (std::size_t i = 0; i < tovik::kGameValueCount; ++i)
+        restoreState(m_controls[i], m_opened[i]);
     QDialog::reject();
 }

@@ -82,7 +82,7 @@ std::string wholeGameHelp()
             help += "  DUNGEON:\n" + wrapped(dungeons, ", ");
         }
     }
-    return help + "  life is also at most heart_containers.\n";
+    return help + "  Choices by their names; life is also at most heart_containers.\n";
 }
 
 } // namespace
@@ -100,8 +100,10 @@ std::string commandsHelp()
            "      Prints the values of the game in FILE as one JSON object on one line,\n"
            "      or with --text as one \"name: value\" line each.\n"
            "  tovik set FILE NAME=VALUE... [--game N|all] [--yes] [--no-backup]\n"
-           "      Changes the named values and saves FILE, as the window's Save would;\n"
-           "      every other value stays as the file holds it. The last of a name wins.\n"
+           "      Changes the named values and saves FILE; a value as the file holds it\n"
+           "      is no change, even beyond its range, and every other value stays as\n"
+           "      the file holds it. The last of a name wins. With --game all every game\n"
+           "      is checked before any is written.\n"
            "  tovik restore FILE [--list | --backup N]\n"
            "      Lists the copies of FILE that set and the window kept before saving it,\n"
            "      newest first and numbered from 1 (also with no option); --backup N puts\n"
@@ -118,7 +120,8 @@ std::string commandsHelp()
            "  --no-backup  set saves without first keeping a copy of FILE as it was\n"
            "Names, in either case, in the order that show prints them:\n"
            "  numbers, each value one whole number in a form the window reads (12, -3,\n"
-           "  2.5, 1e2, &H1F, &O17) and within the field's range; bombs above 0 tick bomb:\n"
+           "  2.5, 1e2, &H1F, &O17) and within the field's range; bombs above 0 tick bomb,\n"
+           "  which is given only with bombs:\n"
         + wrapped(numbers)
         + "  boxes, on or off (also true or false, 1 or 0):\n"
         + wrapped(boxes)
@@ -127,7 +130,10 @@ std::string commandsHelp()
         + "  the list:\n"
         + wrapped(entries, ", ")
         + wholeGameHelp()
-        + "Exit status: 0 done, 1 refused (and nothing written), 2 wrong use.\n"
+        + "  A box and the whole game's value of the same byte (max_life and\n"
+          "  heart_containers, max_hearts and life, half_magic and magic_use) must agree.\n"
+          "Exit status: 0 done, 1 refused (nothing written, unless the message names the\n"
+          "games that were), 2 wrong use (found before the file is read).\n"
           "A file named show, set or restore opens in the window with: tovik -- show\n";
 }
 

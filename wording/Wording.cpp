@@ -2,6 +2,7 @@
 
 #include "game/FieldTable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -137,14 +138,6 @@ std::string hearts(std::uint8_t maxLife)
 }
 
 std::string rupees(int money) { return money == 1 ? "1 rupee" : std::to_string(money) + " rupees"; }
-
-std::string describeGames(const std::vector<GameSummary>& games)
-{
-    std::string text;
-    for (const GameSummary& game : games)
-        text += (text.empty() ? "" : "; ") + describeGame(game);
-    return text;
-}
 
 std::string refusedValue(const Outcome& outcome, std::string_view name, std::string_view text)
 {
@@ -295,6 +288,14 @@ std::string describeGame(const GameSummary& game)
         + rupees(game.money);
 }
 
+std::string describeGames(const std::vector<GameSummary>& games)
+{
+    std::string text;
+    for (const GameSummary& game : games)
+        text += (text.empty() ? "" : "; ") + describeGame(game);
+    return text;
+}
+
 std::string describeRange(const GameValueRow& row)
 {
     const auto hearts = [&](int eighths) { return gameValueText(row, GameValue{eighths, {}}); };
@@ -354,12 +355,29 @@ std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, s
     }
 }
 
-std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text)
+std::string describeUnreadableValue(std::size_t row, std::string_view text)
 {
     const GameValueRow& value = kGameValueRows[row];
-    return "Cannot save " + quoted(path) + ": " + gameValueName(row) + " must be "
-        + (value.kind == ValueKind::Count ? "a number from " : "") + describeRange(value) + ", and " + quoted(text)
-        + " is not.";
+    std::string takes;
+    switch (value.kind) {
+    case ValueKind::Count:
+        takes = "a number from " + describeRange(value);
+        break;
+    case ValueKind::Flag:
+        takes = "on or off (also true or false, 1 or 0)";
+        break;
+    case ValueKind::Choice: {
+        // Choices named by numbers, such as the capacities, need no word that they are names.
+        const std::string_view first = value.choices.front().name;
+        const bool digits = std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+        takes = describeRange(value) + (digits ? "" : ", by name");
+        break;
+    }
+    default:
+        takes = describeRange(value);
+        break;
+    }
+    return gameValueName(row) + " takes " + takes + ", not " + quoted(text) + ".";
 }
 
 std::string describeNotInPlay(std::string_view path)

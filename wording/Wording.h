@@ -41,6 +41,8 @@ std::string describeConsequence(Step step, const Outcome& outcome);
 // 1 rupee" (without a name when the file-select screen shows none), or a
 // state of an archive by its title: "Slot 1 - 10 hearts, 1 rupee".
 std::string describeGame(const GameSummary& game);
+// Each of `games` so, joined by "; ".
+std::string describeGames(const std::vector<GameSummary>& games);
 
 // What a value of the whole game takes: "0 to 99", "on or off", "normal,
 // half or quarter"; for the help and the refusals.
@@ -50,8 +52,10 @@ std::string describeRange(const GameValueRow& row);
 // `game` holds the values the save checked, for the rule between life and
 // the heart containers.
 std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, std::string_view text);
-// The same for text that is no value of the row's kind at all.
-std::string describeUnreadableValue(std::string_view path, std::size_t row, std::string_view text);
+// Text that is no value of the row's kind at all, which the command line
+// refuses before reading the file: "deaths takes a number from 0 to 65535,
+// not "abc"."
+std::string describeUnreadableValue(std::size_t row, std::string_view text);
 
 // The command line's own refusals, where the window would ask instead: a
 // savestate without a game in play, a battery save of several games and no

@@ -126,6 +126,7 @@ enum class TickTest {
     Equals,   // byte == code
     NonZero,  // byte != 0
     AtLeast,  // byte >= code
+    Full,     // byte == the byte at `fullOf`, which is not 0: life as high as the heart containers
 };
 
 // What a save does with the byte of a box that is clear.
@@ -143,15 +144,18 @@ struct CheckField {
     std::uint8_t code;            // the byte a ticked box writes when its byte fails the test
     bool hasCode;                 // false for the bomb box: it only gates the bombs count
     WhenClear whenClear;
+    std::uint32_t fullOf = 0;     // Full: the byte that a ticked box fills its own byte up to
 };
 
-// Whether `byte` ticks the box.
-constexpr bool ticks(const CheckField& field, std::uint8_t byte)
+// Whether the box's byte in `fieldBytes` ticks it.
+constexpr bool ticks(const CheckField& field, const FieldBytes& fieldBytes)
 {
+    const std::uint8_t byte = fieldBytes[fieldIndex(field.address)];
     switch (field.test) {
     case TickTest::Equals: return byte == field.code;
     case TickTest::NonZero: return byte != 0;
     case TickTest::AtLeast: return byte >= field.code;
+    case TickTest::Full: return byte != 0 && byte == fieldBytes[fieldIndex(field.fullOf)];
     }
     return false;
 }
@@ -184,7 +188,9 @@ inline constexpr std::array<CheckField, 27> kCheckFields{{
     {"chkPearl",       "moon_pearl", &FormValues::chkPearl,       0x7EF357, TickTest::Equals,  1,   true,  WhenClear::RemoveItem},
     {"chkHalfMagic",   "half_magic", &FormValues::chkHalfMagic,   0x7EF37B, TickTest::Equals,  1,   true,  WhenClear::RemoveItem}, // 1/2 Magic Use
     {"chkLife",        "max_life",   &FormValues::chkLife,        0x7EF36C, TickTest::Equals,  160, true,  WhenClear::KeepByte}, // Max Life: 160
-    {"chkHContainers", "max_hearts", &FormValues::chkHContainers, 0x7EF36D, TickTest::Equals,  160, true,  WhenClear::KeepByte}, // Max H. Containers: 160
+    // "Max H. Containers" is the byte of the hero's life: ticked, the life is
+    // filled to the heart containers, as the game's full refill does.
+    {"chkHContainers", "max_hearts", &FormValues::chkHContainers, 0x7EF36D, TickTest::Full,    0,   true,  WhenClear::KeepByte, 0x7EF36C},
 }};
 
 // The row of kCheckFields for a box.

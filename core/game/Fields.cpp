@@ -34,12 +34,15 @@ void copyField(const FormValues& from, FormValues& to, FieldRef field)
 
 // The text fields: limited ones held to their ranges, each number rounded
 // and checked to fit. Returns the first text field whose value cannot be
-// saved, if any.
-std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values)
+// saved, if any. With `shown`, a field whose number is the one shown is
+// left as the file holds it.
+std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values, const FormValues* shown)
 {
     for (std::size_t i = 0; i < kNumberFields.size(); ++i) {
         const NumberField& field = kNumberFields[i];
         if (field.writtenOnlyWhen != nullptr && !(values.*field.writtenOnlyWhen))
+            continue;
+        if (shown && sameNumber(values.*field.text, shown->*field.text))
             continue;
         std::string& text = plan.heldValues.*field.text;
         if (field.heldByLimitValue)
@@ -54,27 +57,37 @@ std::optional<FieldRef> planNumbers(SavePlan& plan, const FormValues& values)
 
 // A clear box removes its item; a ticked box keeps any byte that already
 // ticks it, or else gets its code. Ticked boxes go last so that they win
-// over a clear box sharing their byte (shovel and flute).
-void planBoxes(SavePlan& plan, const FormValues& values, const FieldBytes& current)
+// over a clear box sharing their byte (shovel and flute). A box that fills
+// its byte to another's goes after every other, so that it fills to what
+// the save leaves there (the life to the heart containers that Max Life
+// may have just filled).
+// With `shown`, only the boxes that differ from it are planned.
+void planBoxes(SavePlan& plan, const FormValues& values, const FieldBytes& current, const FormValues* shown)
 {
+    const auto changed = [&](const CheckField& field) { return !shown || values.*field.ticked != shown->*field.ticked; };
     for (const CheckField& field : kCheckFields) {
         const std::size_t index = fieldIndex(field.address);
         if (field.hasCode && !(values.*field.ticked) && field.whenClear == WhenClear::RemoveItem
-            && ticks(field, current[index]))
+            && ticks(field, current) && changed(field))
             plan.fieldBytes[index] = 0;
     }
     for (const CheckField& field : kCheckFields) {
         const std::size_t index = fieldIndex(field.address);
-        if (field.hasCode && values.*field.ticked)
-            plan.fieldBytes[index] = ticks(field, current[index]) ? current[index] : field.code;
+        if (field.hasCode && field.test != TickTest::Full && values.*field.ticked && changed(field))
+            plan.fieldBytes[index] = ticks(field, current) ? current[index] : field.code;
+    }
+    for (const CheckField& field : kCheckFields) {
+        const std::size_t fullOf = fieldIndex(field.fullOf);
+        if (field.test == TickTest::Full && values.*field.ticked && changed(field))
+            plan.fieldBytes[fieldIndex(field.address)] = plan.fieldBytes[fullOf];
     }
 }
 
-std::optional<FieldRef> planBottles(SavePlan& plan, const FormValues& values)
+std::optional<FieldRef> planBottles(SavePlan& plan, const FormValues& values, const FormValues* shown)
 {
     for (std::size_t bottle = 0; bottle < values.cboBottle.size(); ++bottle) {
         const BottleChoice choice = values.cboBottle[bottle];
-        if (!choice)
+        if (!choice || (shown && choice == shown->cboBottle[bottle]))
             continue;
         if (*choice < 0 || *choice >= kBottleEntryCount)
             return FieldRef{FieldRef::Kind::Bottle, bottle};
@@ -85,19 +98,30 @@ std::optional<FieldRef> planBottles(SavePlan& plan, const FormValues& values)
 
 // An item that gives an ability keeps its bit in step with its box: a
 // ticked box sets the bit, a clear box that removes the item clears it.
-void planAbilities(SavePlan& plan, const FormValues& values, const FieldBytes& current)
+void planAbilities(SavePlan& plan, const FormValues& values, const FieldBytes& current, const FormValues* shown)
 {
     std::uint8_t& abilities = plan.fieldBytes[fieldIndex(kAbilityAddress)];
     for (const AbilityBit& ability : kAbilityBits) {
         const CheckField& item = checkFieldOf(ability.ticked);
+        if (shown && values.*ability.ticked == shown->*ability.ticked)
+            continue;
         if (values.*ability.ticked)
             abilities |= ability.bit;
-        else if (ticks(item, current[fieldIndex(item.address)]))
+        else if (ticks(item, current))
             abilities &= static_cast<std::uint8_t>(~ability.bit);
     }
 }
 
 } // namespace
+
+bool sameNumber(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    const std::optional<double> x = ReadNumber(a);
+    const std::optional<double> y = ReadNumber(b);
+    return x && y && RoundHalfToEven(*x) == RoundHalfToEven(*y);
+}
 
 std::optional<int> savedNumber(const NumberField& field, std::string_view text)
 {
@@ -142,7 +166,7 @@ FormValues formValuesFrom(const FieldBytes& fieldBytes)
     for (const NumberField& field : kNumberFields)
         values.*field.text = std::to_string(fieldValue(fieldBytes, field));
     for (const CheckField& field : kCheckFields)
-        values.*field.ticked = ticks(field, fieldBytes[fieldIndex(field.address)]);
+        values.*field.ticked = ticks(field, fieldBytes);
     for (std::size_t bottle = 0; bottle < values.cboBottle.size(); ++bottle)
         values.cboBottle[bottle] = bottleChoiceFromByte(fieldBytes[fieldIndex(kFirstBottleAddress) + bottle]);
     return values;
@@ -174,15 +198,15 @@ FormValues keepingOtherChanges(const FormValues& values, const FormValues& shown
     return merged;
 }
 
-SavePlan planSave(const FormValues& values, const FieldBytes& current)
+SavePlan planSave(const FormValues& values, const FieldBytes& current, const FormValues* shown)
 {
     SavePlan plan{std::nullopt, current, values};
-    if ((plan.refused = planNumbers(plan, values)))
+    if ((plan.refused = planNumbers(plan, values, shown)))
         return plan;
-    planBoxes(plan, values, current);
-    if ((plan.refused = planBottles(plan, values)))
+    planBoxes(plan, values, current, shown);
+    if ((plan.refused = planBottles(plan, values, shown)))
         return plan;
-    planAbilities(plan, values, current);
+    planAbilities(plan, values, current, shown);
     plan.heldValues = formValuesFrom(plan.fieldBytes);
     return plan;
 }

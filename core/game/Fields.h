@@ -33,6 +33,10 @@ struct FieldRef {
 // field's save holds its text first (see LimitValue).
 std::optional<int> savedNumber(const NumberField& field, std::string_view text);
 
+// Whether two texts of a text field are the same, or give the same number
+// as a save reads and rounds it ("200", "200.0", "&HC8").
+bool sameNumber(std::string_view a, std::string_view b);
+
 // Whether `text` in `field` asks for the item whose box gates the field (the
 // bomb box for the bomb count, which is the item itself): a count other than
 // 0, or one too large to read.
@@ -56,13 +60,16 @@ std::vector<FieldRef> differingFields(const FormValues& a, const FormValues& b);
 // showed, and `inFile`, the file's own, everywhere else.
 FormValues keepingOtherChanges(const FormValues& values, const FormValues& shown, const FormValues& inFile);
 
-// What a save of `values` makes of the field bytes `current`.
+// What a save of `values` makes of the field bytes `current`. With `shown`
+// (what a load of `current` showed), only the values that differ from it
+// are saved and checked, and every other byte stays as it is: a number
+// equal to the shown one, even beyond its range, is no change.
 struct SavePlan {
     std::optional<FieldRef> refused; // a value that cannot be saved; then nothing may be written
     FieldBytes fieldBytes{};         // the bytes after the save
     FormValues heldValues;           // what a load of the bytes after the save shows, so that no field
                                      // shows a value that the file does not hold
 };
-SavePlan planSave(const FormValues& values, const FieldBytes& current);
+SavePlan planSave(const FormValues& values, const FieldBytes& current, const FormValues* shown = nullptr);
 
 } // namespace tovik

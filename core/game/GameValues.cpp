@@ -335,7 +335,9 @@ std::optional<GameValue> readGameValueText(const GameValueRow& row, std::string_
             if (sameWord(text, choice.name))
                 return GameValue{choice.code, {}};
         }
-        if (const std::optional<int> code = readDigits(text, kLargest))
+        // A choice by its name only; a code only where no choice names it,
+        // as the command line prints such a code that a file holds.
+        if (const std::optional<int> code = readDigits(text, kLargest); code && !choiceOf(row, *code))
             return GameValue{*code, {}};
         return std::nullopt;
     case ValueKind::Name:

@@ -74,8 +74,8 @@ bool nameIsReadable(const SaveBlock& block, Release release = Release::Us);
 std::string gameValueText(const GameValueRow& row, const GameValue& value);
 // The value that `text` gives a row: Counts as decimal digits or "none",
 // Hearts as a decimal number of hearts in eighths, Flags as on/off,
-// true/false or 1/0, Choices by name (either case) or code, the Name as it
-// is. None when the text is not of the row's kind; the range is checked by
+// true/false or 1/0, Choices by name (either case), or by code only when no
+// choice has that code (as gameValueText gives it), the Name as it is. None when the text is not of the row's kind; the range is checked by
 // checkGameChanges.
 std::optional<GameValue> readGameValueText(const GameValueRow& row, std::string_view text);
 

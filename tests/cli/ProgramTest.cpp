@@ -391,9 +391,27 @@ INSTANTIATE_TEST_SUITE_P(WholeGame, CommandLines, testing::Values(
     Case{"a follower not offered", {"set", "heroes.srm", "--game=1", "follower=zelda"}, 1, "",
          "tovik: Cannot save \"heroes.srm\": follower can only be set to none, or the value the file holds, and "
          "\"zelda\" is neither. Nothing was changed.\n"},
-    Case{"a choice that does not exist", {"set", "heroes.srm", "--game=1", "world=twilight"}, 1, "",
-         "tovik: Cannot save \"heroes.srm\": world must be light or dark, and \"twilight\" is not. "
-         "Nothing was changed.\n"},
+    // Text that is no value of its kind is wrong use, found before the file is read.
+    Case{"a choice that does not exist", {"set", "heroes.srm", "--game=1", "world=twilight"}, 2, "",
+         "tovik: world takes light or dark, by name, not \"twilight\". See tovik --help.\n"},
+    Case{"a choice by its code", {"set", "heroes.srm", "--game=1", "world=64"}, 2, "",
+         "tovik: world takes light or dark, by name, not \"64\". See tovik --help.\n"},
+    Case{"progress by its code", {"set", "heroes.srm", "--game=1", "progress=2"}, 2, "",
+         "tovik: progress takes start, sword, zelda_rescued or agahnim_beaten, by name, not \"2\". See tovik --help.\n"},
+    Case{"an empty choice", {"set", "heroes.srm", "--game=1", "world="}, 2, "",
+         "tovik: world takes light or dark, by name, not \"\". See tovik --help.\n"},
+    Case{"a flag of another word", {"set", "heroes.srm", "--game=1", "master_sword_taken=yes"}, 2, "",
+         "tovik: master_sword_taken takes on or off (also true or false, 1 or 0), not \"yes\". See tovik --help.\n"},
+    Case{"a count that is a word", {"set", "heroes.srm", "--game=1", "deaths=abc"}, 2, "",
+         "tovik: deaths takes a number from 0 to 65535, not \"abc\". See tovik --help.\n"},
+    // A capacity is one of the game's, not its upgrade level.
+    Case{"a bomb capacity by its level", {"set", "heroes.srm", "--game=1", "bomb_capacity=5"}, 2, "",
+         "tovik: bomb_capacity takes 10, 15, 20, 25, 30, 35, 40 or 50, not \"5\". See tovik --help.\n"},
+    Case{"an arrow capacity by its level", {"set", "heroes.srm", "--game=1", "arrow_capacity=3"}, 2, "",
+         "tovik: arrow_capacity takes 30, 35, 40, 45, 50, 55, 60 or 70, not \"3\". See tovik --help.\n"},
+    Case{"a bomb capacity the game has not", {"set", "heroes.srm", "--game=1", "bomb_capacity=12"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": bomb_capacity must be 10, 15, 20, 25, 30, 35, 40 or 50, and \"12\" is "
+         "not. Nothing was changed.\n"},
     Case{"a name the game cannot draw", {"set", "heroes.srm", "--game=1", "name=Link*"}, 1, "",
          "tovik: Cannot save \"heroes.srm\": name must be up to 6 of A-Z a-z 0-9 - . , ! ? ( ) and space, not all "
          "blank, and \"Link*\" is not. Nothing was changed.\n"},
@@ -401,11 +419,9 @@ INSTANTIATE_TEST_SUITE_P(WholeGame, CommandLines, testing::Values(
          "tovik: Cannot save \"heroes.srm\": name must be up to 6 of A-Z a-z 0-9 - . , ! ? ( ) and space, not all "
          "blank, and \"  \" is not. Nothing was changed.\n"},
     Case{"keys that are no number, with a good value before", {"set", "heroes.srm", "--game=1", "life=2", "hyrule_castle.keys=two"},
-         1, "",
-         "tovik: Cannot save \"heroes.srm\": hyrule_castle.keys must be a number from 0 to 99, and \"two\" is not. "
-         "Nothing was changed.\n"},
+         2, "", "tovik: hyrule_castle.keys takes a number from 0 to 99, not \"two\". See tovik --help.\n"},
     Case{"the Sewers have no keys of their own", {"set", "heroes.srm", "--game=1", "sewers.keys=1"}, 2, "",
-         "tovik: Unknown name \"sewers.keys\"; the names are " + tovik::cli::allNames() + ". See tovik --help.\n"}
+         "tovik: Unknown name \"sewers.keys\"; the names are those that show prints and --help lists. See tovik --help.\n"}
 ), rowName<Case>);
 
 INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
@@ -514,7 +530,13 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
     Case{"bombs with the bomb box cleared", {"set", "link.zst", "bomb=off", "bombs=99"}, 2, "",
          "tovik: bombs=99 gives the hero the item, so bomb=off cannot go with it. See tovik --help.\n"},
     // Clearing the box alone leaves the count, as in the window.
-    Case{"the bomb box cleared alone", {"set", "link.zst", "bomb=off"}, 0, "", "", "link.zst", [] { return kPlayer; }},
+    // The box alone changes nothing: the count is the item.
+    Case{"the bomb box cleared alone", {"set", "link.zst", "bomb=off"}, 2, "",
+         "tovik: bomb=off on its own changes nothing: the bombs are the item itself. Give bombs=0 to take them away, "
+         "or bombs=N to give N. See tovik --help.\n"},
+    Case{"the bomb box ticked alone", {"set", "link.zst", "BOMB=on"}, 2, "",
+         "tovik: bomb=on on its own changes nothing: the bombs are the item itself. Give bombs=0 to take them away, "
+         "or bombs=N to give N. See tovik --help.\n"},
     Case{"a number that is not one", {"set", "link.zst", "arrows=45", "rupees=abc"}, 2, "",
          "tovik: rupees takes a number (such as 12, -3, 2.5, 1e2, &H1F or &O17), not \"abc\". See tovik --help.\n"},
     Case{"bottles: none keeps one", {"set", "link.zst", "bottle1=none", "bottle2=FAERIE"}, 0, "", "", "link.zst",
@@ -532,12 +554,24 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
                  file = withGame(file, game++, withFieldBytes(fields, {{65419, 45}, {65389, 1}}));
              return file;
          }},
+    // Every game is checked before any is written: the third refusing
+    // leaves the first two as they were too.
+    Case{"every game, the last refusing", {"set", "zelda.srm", "--game", "all", "arrows=45", "life=5"}, 1, "",
+         "tovik: Cannot save file 3 of \"zelda.srm\": life must be at most the heart containers, 3, and \"5\" is not. "
+         "Nothing was changed.\n"},
+    // Max H. Containers fills the life to the heart containers, never above.
+    Case{"max hearts over 20 containers", {"set", "link.zst", "max_hearts=on"}, 0, "", "", "link.zst",
+         [] { return withBytes(kPlayer, {{65409, 160}}); }},
+    Case{"max hearts over 3 containers", {"set", "zelda.srm", "--game", "3", "max_hearts=on"}, 0, "", "", "zelda.srm",
+         [] { return withGame(kThreeGames, 2, withFieldBytes(kThirdGame, {{65409, 24}})); }},
+    Case{"max hearts with the containers", {"set", "zelda.srm", "--game", "3", "max_hearts=on", "heart_containers=12"}, 0,
+         "", "", "zelda.srm", [] { return withGame(kThreeGames, 2, withFieldBytes(kThirdGame, {{65408, 96}, {65409, 96}})); }},
     Case{"every game, a value out of range", {"set", "zelda.srm", "--game", "all", "arrows=45", "sword=5"}, 1, "",
-         "tovik: Cannot save \"zelda.srm\": sword must be a number from 0 to 4, and \"5\" is not. Nothing was "
-         "changed.\n"},
+         "tovik: Cannot save file 1 of \"zelda.srm\": sword must be a number from 0 to 4, and \"5\" is not. Nothing "
+         "was changed.\n"},
     Case{"every game, a bottle of no entry", {"set", "zelda.srm", "--game", "all", "bottle2=Milk"}, 1, "",
-         "tovik: Cannot save \"zelda.srm\": bottle2 must hold one of its list's entries, and \"Milk\" is not one."
-             + kBottleEntries + " Nothing was changed.\n"},
+         "tovik: Cannot save file 1 of \"zelda.srm\": bottle2 must hold one of its list's entries, and \"Milk\" is not "
+         "one." + kBottleEntries + " Nothing was changed.\n"},
     Case{"the only game", {"set", "second.srm", "arrows=45"}, 0, "", "", "second.srm",
          [] { return withGame(kOnlySecondGame, 1, withFieldBytes(kSecondGame, {{65419, 45}})); }},
     Case{"not in play, --yes", {"set", "--yes", "other game.zst", "arrows=45"}, 0, "", "", "other game.zst",
@@ -572,12 +606,13 @@ INSTANTIATE_TEST_SUITE_P(Set, CommandLines, testing::Values(
          "tovik: Cannot save \"link.zst\": bottle2 must hold one of its list's entries, and \"Milk\\x1b[8m\\n\" is not "
          "one." + kBottleEntries + " Nothing was changed.\n"},
     Case{"an unknown name", {"set", "link.zst", "hearts=20"}, 2, "",
-         "tovik: Unknown name \"hearts\"; the names are rupees, bombs, arrows, magic, lift, sword, shield, armor, bow, "
-         "boomerang, hookshot, bomb, mushroom, fire_rod, ice_rod, bombos, ether, quake, lamp, hammer, shovel, "
-         "flute, net, book, bottle, somaria, byrna, cape, mirror, boots, flippers, moon_pearl, half_magic, "
-         "max_life, max_hearts, bottle1, bottle2, bottle3, bottle4. See tovik --help.\n"},
+         "tovik: Unknown name \"hearts\"; the names are those that show prints and --help lists. See tovik --help.\n"},
+    Case{"a whole game's name mistyped", {"set", "link.zst", "heart_container=20"}, 2, "",
+         "tovik: Unknown name \"heart_container\"; did you mean heart_containers? See tovik --help.\n"},
     Case{"nothing to set", {"set", "link.zst"}, 2, "", "tovik: set needs at least one NAME=VALUE. See tovik --help.\n"},
-    Case{"an unknown command", {"get", "link.zst"}, 2, "",
+    Case{"an unknown command", {"get", "link.zst"}, 2, "", "tovik: Unknown command \"get\"; did you mean set? See tovik --help.\n"},
+    Case{"a mistyped command", {"shwo", "link.zst"}, 2, "", "tovik: Unknown command \"shwo\"; did you mean show? See tovik --help.\n"},
+    Case{"two files and no command", {"link.zst", "zelda.srm"}, 2, "",
          "tovik: Only one file can be loaded; 2 were given. See tovik --help.\n"},
     Case{"no backup, an option of set only", {"show", "link.zst", "--no-backup"}, 2, "",
          "tovik: Unknown option 'no-backup' for show. See tovik --help.\n"}
@@ -620,15 +655,15 @@ protected:
 
     std::vector<tovik::Backup> backups(const std::string& name) const { return store.list(folder.file(name)); }
 
-    // A line of restore's list, for `backup`: its time in UTC.
-    static std::string listed(std::size_t number, const tovik::Backup& backup)
+    // A line of restore's list, for `backup`: its time in UTC, and the game it `holds`.
+    static std::string listed(std::size_t number, const tovik::Backup& backup, const std::string& holds)
     {
         const std::time_t seconds = static_cast<std::time_t>(backup.madeAt / 1000);
         std::tm utc {};
         ::gmtime_r(&seconds, &utc);
         char made[32];
         std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &utc);
-        return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size) + " bytes\n";
+        return std::to_string(number) + "  " + made + "  " + std::to_string(backup.size) + " bytes  " + holds + "\n";
     }
 
     const Folder folder;
@@ -638,6 +673,8 @@ protected:
 
 TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
 {
+    const std::string kPlayerHolds = "File 1 - 20 hearts, 999 rupees";
+    const std::string kSixRupees = "File 1 - 20 hearts, 6 rupees";
     const Ran none = tovik({"restore", "link.zst"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "No backups of \"link.zst\" yet; Tovik keeps them in \"" + store.folder() + "\".\n");
@@ -657,7 +694,7 @@ TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
 
     const Ran list = tovik({"restore", "link.zst", "--list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, listed(1, backups("link.zst")[0]));
+    EXPECT_EQ(list.out, listed(1, backups("link.zst")[0], kPlayerHolds));
     EXPECT_EQ(list.err, "");
 
     const Bytes beforeRestore = tovik::test::readFile(folder.file("link.zst"));
@@ -670,7 +707,21 @@ TEST_F(Backups, SetKeepsTheFileAsItWasAndRestorePutsItBack)
     const std::vector<tovik::Backup> after = backups("link.zst");
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(tovik::test::readFile(after[0].path), beforeRestore);
-    EXPECT_EQ(tovik({"restore", "link.zst"}).out, listed(1, after[0]) + listed(2, after[1]));
+    // Each with what it holds: a copy made in the same second as another
+    // also shows its milliseconds.
+    const Ran both = tovik({"restore", "link.zst"});
+    if (after[0].madeAt / 1000 != after[1].madeAt / 1000) {
+        EXPECT_EQ(both.out, listed(1, after[0], kSixRupees) + listed(2, after[1], kPlayerHolds));
+    } else {
+        std::istringstream lines(both.out);
+        for (std::string line; std::getline(lines, line);) // "N  YYYY-MM-DD HH:MM:SS.mmm  SIZE bytes  GAME"
+            EXPECT_EQ(line.find("  ", 3), std::string("1  2026-12-14 06:49:30.123").size()) << line;
+        EXPECT_NE(both.out.find(" bytes  " + kSixRupees + "\n2  "), std::string::npos) << both.out;
+    }
+    // A battery save's copy, its three games.
+    EXPECT_EQ(tovik({"restore", "zelda.srm"}).out, listed(1, backups("zelda.srm")[0], "File 1 - 20 hearts, 999 rupees; "
+                                                                                     "File 2 - 10 hearts, 1 rupee; "
+                                                                                     "File 3 - 3 hearts, 0 rupees"));
 
     const Ran beyond = tovik({"restore", "link.zst", "--backup", "3"});
     EXPECT_EQ(beyond.status, 1);
@@ -806,9 +857,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WindowsLoadRefusals, testing::Values(
             "least 65423."}
 ), rowName<BadFile>);
 
-// show, then set of every value that show printed, saves what the window's
-// Save saves without an edit: the core's own unedited save, and for a
-// savestate the one written out from the game's rules.
+// show, then set of every value that show printed, changes nothing, even
+// where the file holds values beyond what a save takes: a value as the file
+// holds it is no change. The window's unedited save, by contrast, holds them.
 struct Game {
     std::string what;
     Bytes bytes;
@@ -878,14 +929,14 @@ TEST(TwoSetsAtOnce, NeverLoseAnEdit)
     }
 }
 
-TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
+TEST_P(ShowThenSet, ChangesNothing)
 {
     const Game& game = GetParam();
     const Folder folder;
     const std::string path = folder.file("game");
     tovik::test::writeFile(path, game.bytes);
 
-    // The window's unedited save, on a copy.
+    // The window's unedited save, on a copy, holds what lies beyond its ranges.
     const std::string copy = folder.file("copy");
     tovik::test::writeFile(copy, game.bytes);
     const tovik::GameFile copyFile(copy);
@@ -897,9 +948,8 @@ TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
                                                                                           : games.front().number.value};
     ASSERT_TRUE(copyFile.loadGame(number, values, loaded, tovik::IfNotInPlay::LoadAnyway).ok());
     ASSERT_TRUE(copyFile.saveGame(values, loaded).ok());
-    const Bytes unedited = tovik::test::readFile(copy);
     if (game.savestate) {
-        EXPECT_EQ(unedited, tovik::test::afterUneditedSave(game.bytes));
+        EXPECT_EQ(tovik::test::readFile(copy), tovik::test::afterUneditedSave(game.bytes));
     }
 
     Arguments show{"show", "game", "--text"};
@@ -915,25 +965,20 @@ TEST_P(ShowThenSet, IsTheWindowsUneditedSave)
         set.push_back(line.substr(0, colon) + "=" + line.substr(colon + 2));
     }
     EXPECT_EQ(set.size(), 2 + game.options.size() + 8 + 27 + 4 + tovik::kGameValueCount);
-    // A number outside its field's range is refused rather than held as
-    // the window's save holds it; left out, the save holds it all the same.
-    const std::size_t firstNumber = 2 + game.options.size();
-    for (std::size_t i = tovik::kNumberFields.size(); i-- > 0;) {
-        const std::string& number = set[firstNumber + i];
-        if (tovik::savedNumber(tovik::kNumberFields[i], number.substr(number.find('=') + 1)))
-            continue;
-        Arguments alone(set.begin(), set.begin() + std::ptrdiff_t(firstNumber));
-        alone.push_back(number);
-        const Ran refused = runTovik(folder.path(), alone);
-        EXPECT_EQ(refused.status, 1) << number;
-        EXPECT_NE(refused.err.find(" must be a number from 0 to "), std::string::npos) << refused.err;
-        set.erase(set.begin() + std::ptrdiff_t(firstNumber + i));
-    }
     const Ran saved = runTovik(folder.path(), set);
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.out, "");
     EXPECT_EQ(saved.err, "");
-    EXPECT_EQ(tovik::test::readFile(path), unedited);
+    EXPECT_EQ(tovik::test::readFile(path), game.bytes);
+    // Each number alone too, those beyond their ranges among them.
+    const std::size_t firstNumber = 2 + game.options.size();
+    for (std::size_t i = firstNumber; i < firstNumber + tovik::kNumberFields.size(); ++i) {
+        Arguments alone(set.begin(), set.begin() + std::ptrdiff_t(firstNumber));
+        alone.push_back(set[i]);
+        const Ran one = runTovik(folder.path(), alone);
+        EXPECT_EQ(one.status, 0) << set[i] << ": " << one.err;
+    }
+    EXPECT_EQ(tovik::test::readFile(path), game.bytes);
 }
 
 // What show prints of the game's own states after the form's values: a new
@@ -1079,6 +1124,28 @@ const Bytes kOddSavestate = withBytes(kPlayer, {
     {65396, 0x19}, {65397, 0xFC},                                 // money -999
     {65408, 0x50}, {65409, 160},                                  // life 10 hearts, containers full
 });
+
+// A value as the file holds it is no change, and is not checked against
+// the range a save takes: magic 200, which another program wrote, and the
+// levels above theirs.
+TEST(SetWhatTheFileHolds, IsNoChangeWhateverItIs)
+{
+    struct Row {
+        const char* value;
+        int status;
+    };
+    const Row rows[] = {
+        {"magic=200", 0}, {"magic=&HC8", 0}, {"magic=200.4", 0}, {"lift=9", 0}, {"sword=7", 0},
+        {"magic=201", 1}, {"magic=129", 1}, {"lift=8", 1},
+    };
+    for (const Row& row : rows) {
+        const Folder folder;
+        tovik::test::writeFile(folder.file("odd.zst"), kOddSavestate);
+        const Ran ran = runTovik(folder.path(), {"set", "odd.zst", row.value});
+        EXPECT_EQ(ran.status, row.status) << row.value << ": " << ran.err;
+        EXPECT_EQ(tovik::test::readFile(folder.file("odd.zst")), kOddSavestate) << row.value;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, ShowThenSet, testing::Values(
     Game{"the player's savestate", kPlayer, {}, true},

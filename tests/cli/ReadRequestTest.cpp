@@ -159,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
           "Unknown name \"HOOKSHOOT\"; did you mean hookshot?"},
     Wrong{"two edits in a long name", {"set", "link.zst", "moonpearls=on"}, "Unknown name \"moonpearls\"; did you mean moon_pearl?"},
     Wrong{"nothing near", {"set", "link.zst", "money=5"},
-          "Unknown name \"money\"; the names are " + tovik::cli::allNames() + "."},
+          "Unknown name \"money\"; the names are those that show prints and --help lists."},
     Wrong{"the window's name", {"set", "link.zst", "txtMoney=5"},
-          "Unknown name \"txtMoney\"; the names are " + tovik::cli::allNames() + "."},
-    Wrong{"no name", {"set", "link.zst", "=5"}, "Unknown name \"\"; the names are " + tovik::cli::allNames() + "."},
+          "Unknown name \"txtMoney\"; the names are those that show prints and --help lists."},
+    Wrong{"no name", {"set", "link.zst", "=5"}, "Unknown name \"\"; the names are those that show prints and --help lists."},
     // The output stays UTF-8, whatever was given.
     Wrong{"a name that is not UTF-8", {"set", "link.zst", "caf\xe9=5"},
-          "Unknown name \"caf\xEF\xBF\xBD\"; the names are " + tovik::cli::allNames() + "."},
+          "Unknown name \"caf\xEF\xBF\xBD\"; the names are those that show prints and --help lists."},
     Wrong{"a box neither on nor off", {"set", "link.zst", "bow=yes"},
           "bow takes on or off (also true or false, 1 or 0), not \"yes\"."},
     Wrong{"a box left empty", {"set", "link.zst", "Max_Life="},
@@ -188,9 +188,43 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WrongUse, testing::Values(
           "bombs=5 gives the hero the item, so bomb=off cannot go with it."},
     Wrong{"the bomb cleared before bombs", {"set", "link.zst", "BOMB=0", "bombs=&H63"},
           "bombs=&H63 gives the hero the item, so bomb=0 cannot go with it."},
+    // The bomb box alone changes nothing of its own.
+    Wrong{"the bomb box alone", {"set", "link.zst", "bomb=off"},
+          "bomb=off on its own changes nothing: the bombs are the item itself. Give bombs=0 to take them away, or "
+          "bombs=N to give N."},
+    // A box of the window and a value of the whole game that are one byte, given so that they disagree.
+    Wrong{"half magic and quarter magic", {"set", "link.zst", "half_magic=on", "magic_use=quarter"},
+          "half_magic=on and magic_use=quarter set one value of the game two ways that disagree; give one of them."},
+    Wrong{"normal magic and half magic", {"set", "link.zst", "magic_use=half", "half_magic=off"},
+          "half_magic=off and magic_use=half set one value of the game two ways that disagree; give one of them."},
+    Wrong{"max life and 10 containers", {"set", "link.zst", "max_life=on", "heart_containers=10"},
+          "max_life=on and heart_containers=10 set one value of the game two ways that disagree; give one of them."},
+    Wrong{"max hearts and a life", {"set", "link.zst", "max_hearts=on", "life=3"},
+          "max_hearts=on and life=3 set one value of the game two ways that disagree; give one of them."},
+    Wrong{"max hearts and a life below the containers", {"set", "link.zst", "max_hearts=on", "heart_containers=5", "life=3"},
+          "max_hearts=on and life=3 set one value of the game two ways that disagree; give one of them."},
+    Wrong{"max hearts and max life, a life below", {"set", "link.zst", "max_life=on", "max_hearts=on", "life=12"},
+          "max_hearts=on and life=12 set one value of the game two ways that disagree; give one of them."},
+    // Text that is no value of its kind, found before the file is read.
+    Wrong{"a flag of another word", {"set", "link.zst", "master_sword_taken=yes"},
+          "master_sword_taken takes on or off (also true or false, 1 or 0), not \"yes\"."},
+    Wrong{"a count that is a word", {"set", "link.zst", "deaths=abc"}, "deaths takes a number from 0 to 65535, not \"abc\"."},
+    Wrong{"an empty choice", {"set", "link.zst", "world="}, "world takes light or dark, by name, not \"\"."},
+    Wrong{"a capacity by its level", {"set", "link.zst", "bomb_capacity=5"},
+          "bomb_capacity takes 10, 15, 20, 25, 30, 35, 40 or 50, not \"5\"."},
+    // Every name set takes is one did-you-mean finds.
+    Wrong{"a container short", {"set", "link.zst", "heart_container=5"},
+          "Unknown name \"heart_container\"; did you mean heart_containers?"},
+    Wrong{"lifes", {"set", "link.zst", "lifes=5"}, "Unknown name \"lifes\"; did you mean life?"},
+    Wrong{"nmae", {"set", "link.zst", "nmae=LINK"}, "Unknown name \"nmae\"; did you mean name?"},
+    Wrong{"a dungeon without its underscore", {"set", "link.zst", "crystals.icepalace=on"},
+          "Unknown name \"crystals.icepalace\"; did you mean crystals.ice_palace?"},
+    Wrong{"one key", {"set", "link.zst", "eastern_palace.key=1"},
+          "Unknown name \"eastern_palace.key\"; did you mean eastern_palace.keys?"},
+    Wrong{"a fifth bottle", {"set", "link.zst", "bottle5=Bee"}, "Unknown name \"bottle5\"; did you mean bottle4?"},
     // Wrong use is found before any file is read, whatever comes first.
     Wrong{"a bad name after a good one", {"set", "link.zst", "rupees=5", "hearts=20"},
-          "Unknown name \"hearts\"; the names are " + tovik::cli::allNames() + "."}
+          "Unknown name \"hearts\"; the names are those that show prints and --help lists."}
 ), rowName<Wrong>);
 
 TEST(ReadRequest, HelpEndsAtOnceWithTheCommandsHelp)
@@ -208,6 +242,40 @@ TEST(ReadRequest, OnlyShowAndSetAreCommands)
     EXPECT_TRUE(tovik::cli::isCommand("set"));
     for (const char* other : {"Show", "SET", "shows", "", "--", "link.zst", "get"})
         EXPECT_FALSE(tovik::cli::isCommand(other)) << other;
+}
+
+// A box and a value of the whole game that agree, as show prints them, are
+// no contradiction.
+TEST(ReadRequest, TakesABoxAndItsValueThatAgree)
+{
+    for (const Arguments& arguments : {
+             Arguments{"set", "link.zst", "half_magic=on", "magic_use=half"},
+             Arguments{"set", "link.zst", "half_magic=off", "magic_use=quarter"},
+             Arguments{"set", "link.zst", "max_life=on", "heart_containers=20"},
+             Arguments{"set", "link.zst", "max_life=off", "heart_containers=10"},
+             Arguments{"set", "link.zst", "max_hearts=on", "heart_containers=12", "life=12"},
+             Arguments{"set", "link.zst", "max_hearts=on", "max_life=on", "life=20"},
+             Arguments{"set", "link.zst", "max_hearts=off", "heart_containers=12", "life=3"},
+             Arguments{"set", "link.zst", "max_hearts=off", "life=3"},
+             Arguments{"set", "link.zst", "max_hearts=on", "heart_containers=12"}}) {
+        const auto read = tovik::cli::readRequest(arguments);
+        EXPECT_TRUE(std::holds_alternative<tovik::cli::Request>(read))
+            << (std::holds_alternative<Result>(read) ? std::get<Result>(read).err : "");
+    }
+}
+
+// A command mistyped, with a file after it, is named rather than taken for
+// two files for the window; anything else is the window's.
+TEST(ReadRequest, AMistypedCommandIsNamed)
+{
+    const auto mistyped = tovik::cli::mistypedCommand({"shwo", "link.zst"});
+    ASSERT_TRUE(mistyped);
+    EXPECT_EQ(mistyped->status, 2);
+    EXPECT_EQ(mistyped->err, "tovik: Unknown command \"shwo\"; did you mean show? See tovik --help.\n");
+    EXPECT_TRUE(tovik::cli::mistypedCommand({"restroe", "link.zst", "--list"}));
+    for (const Arguments& window : {Arguments{"shwo"}, Arguments{"link.zst"}, Arguments{"shwo", "--help"},
+                                    Arguments{"--", "shwo", "x"}, Arguments{"link.zst", "zelda.srm"}})
+        EXPECT_FALSE(tovik::cli::mistypedCommand(window)) << window.front();
 }
 
 } // namespace

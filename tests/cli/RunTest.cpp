@@ -100,4 +100,35 @@ INSTANTIATE_TEST_SUITE_P(Set, Faults, testing::Values(
           "%2: Input/output error. Nothing was changed.", 30, true}
 ), rowName<Fault>);
 
+// set --game all writes one game after the other: a write that fails after
+// others have landed says which games hold the new values, and which the old.
+TEST(EveryGame, AWriteFailingAfterOthersLandedNamesTheGamesSaved)
+{
+    const tovik::test::TemporaryFolder folder;
+    const std::string path = folder.file("zelda.srm");
+    const tovik::FieldBytes fields = tovik::test::game({.money = 999, .maxLife = 160, .arrows = 30});
+    const Bytes before = tovik::test::batterySave({fields, fields, fields});
+    const std::vector<std::string> arguments{"set", path, "--game", "all", "arrows=45", "--no-backup"};
+
+    // How many writes the three saves make, on a copy.
+    tovik::test::writeFile(path, before);
+    FakeFileIo counting;
+    ASSERT_EQ(tovik::cli::runCommand(arguments, counting).status, 0);
+    ASSERT_EQ(counting.writes % 3, 0);
+
+    tovik::test::writeFile(path, before);
+    FakeFileIo io;
+    io.failWrite = {counting.writes / 3 * 2 + 1, ENOSPC}; // the third game's first
+    const tovik::cli::Result result = tovik::cli::runCommand(arguments, io);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tovik: Cannot write \"" + path + "\": No space left on device. The new values are in "
+                          "file 1 and file 2; file 3 holds the old ones.\n");
+    const Bytes after = tovik::test::readFile(path);
+    for (int game = 0; game < 3; ++game) {
+        const tovik::FieldBytes saved = tovik::test::fieldBytesOfCopy(after, tovik::test::firstCopyStart(game));
+        EXPECT_EQ(saved[65419 - 65364], game < 2 ? 45 : 30) << "file " << game + 1;
+    }
+}
+
 } // namespace

@@ -49,8 +49,10 @@ TEST(NearestWord, OnlyWhenNearEnough)
     const Case cases[] = {
         {"rupes", "rupees"},
         {"boot", "boots"},
-        {"bombz", "bomb"},      // bomb and bombs are both one edit away: the first wins
-        {"bottle5", "bottle"},  // the first of the nearest, in the words' order
+        {"bombz", "bombs"},     // bomb and bombs are both one edit away: the one of its length wins
+        {"bottle5", "bottle1"}, // a bottle mistyped, not the bottle box lengthened
+        {"bottl", "bottle"},    // bottle and bottle1 one edit away: the nearer length
+        {"bomz", "bomb"},       // one edit from bomb, two from bow
         {"bo", "bow"},          // one edit is always allowed
         {"b", std::nullopt},
         {"money", std::nullopt},

@@ -90,13 +90,17 @@ TEST(Names, EachNamesItsFieldInAnyCase)
         EXPECT_EQ(tovik::cli::fieldNamed(other), std::nullopt) << other;
 }
 
-TEST(Names, AreListedInTheOrderShowPrintsThem)
+// Every name that set takes, the whole game's too, is one that show --text
+// prints, in its order: did-you-mean looks among them all.
+TEST(Names, AreEveryNameShowPrintsInItsOrder)
 {
-    EXPECT_EQ(tovik::cli::allNames(),
-              "rupees, bombs, arrows, magic, lift, sword, shield, armor, bow, boomerang, hookshot, bomb, mushroom, "
-              "fire_rod, ice_rod, bombos, ether, quake, lamp, hammer, shovel, flute, net, book, bottle, somaria, "
-              "byrna, cape, mirror, boots, flippers, moon_pearl, half_magic, max_life, max_hearts, bottle1, bottle2, "
-              "bottle3, bottle4");
+    const tovik::WholeGame game{};
+    const std::string text = tovik::cli::valuesAsText(someGame(), &game);
+    std::vector<std::string> printed;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        printed.push_back(text.substr(at, text.find(": ", at) - at));
+    EXPECT_EQ(tovik::cli::everyName(), printed);
+    EXPECT_EQ(printed.size(), 39 + tovik::kGameValueCount);
 }
 
 TEST(Help, NamesBothCommandsEveryNameAndFitsEightyColumns)

@@ -94,8 +94,7 @@ TEST_F(Load, TicksABoxOnlyWhenItsBytePassesItsTest)
         {65383, 1, {}},
         {65408, 160, {&FormValues::chkLife}},
         {65408, 159, {}},
-        {65409, 160, {&FormValues::chkHContainers}},
-        {65409, 161, {}},
+        {65409, 160, {}},                             // life of 20 hearts is not full over no containers
         {65423, 1, {&FormValues::chkHalfMagic}},
         {65423, 2, {}},
     };
@@ -115,12 +114,43 @@ TEST_F(Load, TicksABoxOnlyWhenItsBytePassesItsTest)
     }
 }
 
+// "Max H. Containers" is ticked when the life ($7EF36D) is as high as the
+// heart containers ($7EF36C), whatever they are.
+TEST_F(Load, TicksMaxHContainersWhenTheLifeIsFull)
+{
+    struct Case {
+        std::uint8_t containers;
+        std::uint8_t life;
+        bool ticked;
+    };
+    const Case cases[] = {
+        {0x60, 0x60, true},  // 12 hearts of 12
+        {0xA0, 0xA0, true},  // 20 of 20
+        {0x18, 0x18, true},  // 3 of 3
+        {0x60, 0x5C, false}, // 11.5 of 12
+        {0x60, 0xA0, false}, // above the containers: not what the game calls full
+        {0x60, 0x00, false},
+        {0x00, 0x00, false}, // no containers: no game
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.containers) + " " + std::to_string(c.life));
+        FieldBytes fieldBytes{};
+        byteAt(fieldBytes, 65408) = c.containers;
+        byteAt(fieldBytes, 65409) = c.life;
+        EXPECT_EQ(load(fieldBytes).chkHContainers, c.ticked);
+    }
+}
+
 TEST_F(Load, TicksEveryItemOfAFullInventory)
 {
     FieldBytes fieldBytes{};
     for (const test::BoxAt& box : test::kBoxes) {
         if (box.ticked != &FormValues::chkShovel) // shovel and flute share a byte; the flute wins
             byteAt(fieldBytes, box.position) = box.writes.value_or(1);
+    }
+    for (const test::BoxAt& box : test::kBoxes) {
+        if (box.ticks == test::Ticks::WhenFull) // the life as high as the heart containers
+            byteAt(fieldBytes, box.position) = byteAt(fieldBytes, box.fullOf);
     }
     const FormValues values = load(fieldBytes);
     for (const test::BoxAt& box : test::kBoxes)

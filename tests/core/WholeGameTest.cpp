@@ -94,7 +94,6 @@ const WriteCase kWriteCases[] = {
     {"crystals by the game's numbers", {}, {{"crystals.palace_of_darkness", "on"}, {"crystals.turtle_rock", "1"}},
      {{0x37A, 0x0A}}},
     {"progress", {}, {{"progress", "agahnim_beaten"}}, {{0x3C5, 3}}},
-    {"progress by its code", {{0x3C5, 1}}, {{"progress", "2"}}, {{0x3C5, 2}}},
     {"world", {}, {{"world", "dark"}}, {{0x3CA, 0x40}}},
     {"start location", {}, {{"start_location", "old_man_cave"}}, {{0x3C8, 5}}},
     {"map markers", {}, {{"map_markers", "8"}}, {{0x3C7, 8}}},
@@ -284,8 +283,13 @@ TEST(Texts, OfNoValueOfTheRowsKind)
              {"eastern_palace.keys", "-1"}, {"eastern_palace.keys", "1.5"}, {"eastern_palace.keys", "two"},
              {"eastern_palace.keys", " 2"}, {"eastern_palace.keys", ""}, {"deaths", "none"}, {"life", "7.3"},
              {"life", "7."}, {"life", ".5"}, {"life", "-1"}, {"pendants.power", "yes"}, {"progress", "finished"},
-             {"world", ""}})
+             {"world", ""},
+             // A choice by its name, not the code that stands for it.
+             {"progress", "2"}, {"world", "64"}, {"magic_use", "1"}, {"bomb_capacity", "5"}, {"arrow_capacity", "3"}})
         EXPECT_FALSE(readGameValueText(kGameValueRows[row(name)], text)) << name << "=" << text;
+    // A code that no choice names, as the command line prints one that a file holds.
+    EXPECT_EQ(readGameValueText(kGameValueRows[row("progress")], "5"), (GameValue{5, {}}));
+    EXPECT_EQ(readGameValueText(kGameValueRows[row("bomb_capacity")], "35"), (GameValue{5, {}}));
     EXPECT_EQ(readGameValueText(kGameValueRows[row("world")], "DARK"), (GameValue{0x40, {}}));
     EXPECT_EQ(readGameValueText(kGameValueRows[row("life")], "6.625"), (GameValue{53, {}}));
     EXPECT_EQ(readGameValueText(kGameValueRows[row("deaths_total")], "None"), (GameValue{0xFFFF, {}}));
@@ -543,6 +547,48 @@ TEST_F(WholeGameFiles, TheFormsBoxesOverTheWholeGamesBytesShowWhatWasSaved)
     EXPECT_EQ(test::readFile(path), saved);
 }
 
+// Max H. Containers, ticked, fills the life to the heart containers that
+// the save leaves: the whole game's own when it changes them, the form's
+// Max Life's when that is ticked. The command line's save fills only when
+// the box is ticked anew, and changes nothing else it was not given.
+TEST_F(WholeGameFiles, MaxHContainersFillsTheLifeToTheContainersTheSaveLeaves)
+{
+    struct Case {
+        const char* what;
+        bool life;       // the form's Max Life ticked
+        const char* containers; // the whole game's, or none
+        UnchangedValues unchanged;
+        std::uint8_t containersAfter;
+        std::uint8_t lifeAfter;
+    };
+    const Case cases[] = {
+        {"the window, the containers changed", false, "6", UnchangedValues::Saved, 48, 48},
+        {"the window, Max Life", true, nullptr, UnchangedValues::Saved, 160, 160},
+        {"the window, nothing else", false, nullptr, UnchangedValues::Saved, 32, 32},
+        {"the command line, the containers changed", false, "6", UnchangedValues::Kept, 48, 32},
+        {"the command line, Max Life", true, nullptr, UnchangedValues::Kept, 160, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Four containers, the life full.
+        GameBlock block = test::afterFirstDungeonBlock();
+        block.at(0x36C) = 32;
+        block.at(0x36D) = 32;
+        test::writeFile(path, test::savestateOf(block));
+        FormValues values;
+        ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+        ASSERT_TRUE(values.chkHContainers);
+        values.chkLife = c.life;
+        game = c.containers ? with(loaded.shownGame, "heart_containers", c.containers) : loaded.shownGame;
+        const Outcome saved = GameFile(path).saveGame(values, game, loaded, IfChangedSinceLoaded::Refuse, c.unchanged);
+        ASSERT_TRUE(saved.ok()) << saved;
+        const Bytes after = test::readFile(path);
+        EXPECT_EQ(after[test::kSavestateBlock + 0x36C], c.containersAfter);
+        EXPECT_EQ(after[test::kSavestateBlock + 0x36D], c.lifeAfter);
+        EXPECT_EQ(values.chkHContainers, c.containersAfter == c.lifeAfter);
+    }
+}
+
 // Every kind of file carries the whole game's values through a save and a load.
 struct KindCase {
     const char* what;
@@ -602,7 +648,12 @@ TEST_P(EveryKind, CarriesTheWholeGameThroughASaveAndALoad)
     LoadedGame reloaded;
     ASSERT_TRUE(GameFile(path).loadGame(games.front().number, reloadedValues, reloaded).ok());
     EXPECT_EQ(reloaded.shownGame, saved);
-    EXPECT_EQ(reloadedValues, formBefore);
+    // The form's values as they were, but that a life of 7.5 over 8 heart
+    // containers is no longer full.
+    FormValues formAfter = formBefore;
+    ASSERT_TRUE(formBefore.chkHContainers);
+    formAfter.chkHContainers = false;
+    EXPECT_EQ(reloadedValues, formAfter);
     EXPECT_EQ(reloaded.shownGame[row("name")].text, "Hero");
 }
 

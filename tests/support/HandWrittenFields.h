@@ -32,7 +32,8 @@ inline const NumberAt kNumbers[] = {
     {&FormValues::txtArmorLvl, "txtArmorLvl", 65391, false, 2, true},
 };
 
-enum class Ticks { WhenEqual, WhenNotZero, WhenAtLeast };
+// WhenFull: when the byte equals the one at `fullOf`, and that is not 0.
+enum class Ticks { WhenEqual, WhenNotZero, WhenAtLeast, WhenFull };
 
 struct BoxAt {
     bool FormValues::*ticked;
@@ -41,6 +42,7 @@ struct BoxAt {
     std::uint8_t code;              // compared with, for WhenEqual and WhenAtLeast
     std::optional<std::uint8_t> writes; // what a ticked box writes over a 0; none for the bomb box
     bool clearKeepsByte = false;        // else clearing the box takes the item away
+    int fullOf = 0;                     // WhenFull: the byte that a ticked box copies into its own
 };
 
 inline const BoxAt kBoxes[] = {
@@ -70,7 +72,8 @@ inline const BoxAt kBoxes[] = {
     {&FormValues::chkPearl, 65387, Ticks::WhenEqual, 1, 1},
     {&FormValues::chkHalfMagic, 65423, Ticks::WhenEqual, 1, 1},
     {&FormValues::chkLife, 65408, Ticks::WhenEqual, 160, 160, true},
-    {&FormValues::chkHContainers, 65409, Ticks::WhenEqual, 160, 160, true},
+    // "Max H. Containers" fills the life (65409) to the heart containers (65408).
+    {&FormValues::chkHContainers, 65409, Ticks::WhenFull, 0, std::nullopt, true, 65408},
 };
 
 // The abilities byte, and the bit each item's box keeps in step.
@@ -83,12 +86,14 @@ inline const AbilityOf kAbilitiesOfItems[] = {{&FormValues::chkShoes, 0x04}, {&F
 
 inline constexpr int kFirstBottle = 65392; // then 65393, 65394, 65395
 
-inline bool ticks(const BoxAt& box, std::uint8_t byte)
+// `fullOfByte`: the byte at box.fullOf, for WhenFull.
+inline bool ticks(const BoxAt& box, std::uint8_t byte, std::uint8_t fullOfByte = 0)
 {
     switch (box.ticks) {
     case Ticks::WhenEqual: return byte == box.code;
     case Ticks::WhenNotZero: return byte != 0;
     case Ticks::WhenAtLeast: return byte >= box.code;
+    case Ticks::WhenFull: return byte != 0 && byte == fullOfByte;
     }
     return false;
 }

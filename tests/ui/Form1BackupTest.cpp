@@ -41,6 +41,7 @@ private slots:
     void menuEntryIsEnabledOnceAFileIsLoaded();
     void backupsAreListedWithTheirDatesAndSizes_data();
     void backupsAreListedWithTheirDatesAndSizes();
+    void backupsAreListedWithWhatTheyHold();
     void restorePutsABackupBackAndReloads();
     void restoreOfABatterySaveAsksWhichGameAgain();
     void fileWithoutBackupsSaysWhereTheyAreKept();
@@ -148,6 +149,18 @@ void Form1BackupTest::backupsAreListedWithTheirDatesAndSizes_data()
     QTest::newRow("a morning in 2027") << qint64(1799999999000) << quint64(500) << QStringLiteral("15/01/2027 07:59:59 - 500 bytes");
 }
 
+// What a backup holds, and to the millisecond when copies share a second.
+void Form1BackupTest::backupsAreListedWithWhatTheyHold()
+{
+    const tovik::Backup backup{"/data/tovik/backups/x", 1797203405250, 8192};
+    const std::vector<tovik::GameSummary> games{{tovik::GameNumber{1}, 731, 96, "LINK"},
+                                                {tovik::GameNumber{3}, 1, 24, ""}};
+    QCOMPARE(describeBackup(backup, games),
+             QStringLiteral("13/12/2026 23:10:05 - 8 KiB - File 1 - LINK, 12 hearts, 731 rupees; File 3 - 3 hearts, 1 rupee"));
+    QCOMPARE(describeBackup(backup, {games.front()}, true),
+             QStringLiteral("13/12/2026 23:10:05.250 - 8 KiB - File 1 - LINK, 12 hearts, 731 rupees"));
+}
+
 void Form1BackupTest::backupsAreListedWithTheirDatesAndSizes()
 {
     QFETCH(qint64, madeAt);
@@ -181,7 +194,14 @@ void Form1BackupTest::restorePutsABackupBackAndReloads()
     });
     m_answerer->then(ModalAnswerer::pressKey(Qt::Key_Escape));
     restoreBackupByKeys();
-    QCOMPARE(listed, (QStringList{describeBackup(kept[0]), describeBackup(kept[1])}));
+    // Each with what it holds, and never two alike, though made in one second.
+    QCOMPARE(listed.size(), 2);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const bool sameSecond = kept[0].madeAt / 1000 == kept[1].madeAt / 1000;
+        QCOMPARE(listed[qsizetype(i)], describeBackup(kept[i], {{tovik::GameNumber{1}, 0, 0, ""}}, sameSecond));
+    }
+    QVERIFY(listed[0].endsWith(QStringLiteral(" - 272 KiB - File 1 - 0 hearts, 0 rupees")));
+    QVERIFY(listed[0] != listed[1]);
     const SeenMessage question = m_answerer->messages().last();
     QVERIFY2(question.text.startsWith(QStringLiteral("Put the backup of \"%1\" from ").arg(path)), qPrintable(question.text));
     QCOMPARE(question.buttons, (QStringList{QStringLiteral("Restore"), QStringLiteral("Cancel")}));

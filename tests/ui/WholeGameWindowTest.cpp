@@ -74,6 +74,8 @@ private slots:
     void enterKeepsTheChangesForTheSave();
     void cancelDropsTheChanges_data();
     void cancelDropsTheChanges();
+    void cancelKeepsWhatAnEarlierOkKept();
+    void aLineSaysHowManyChangesWait();
     void refusedValueWritesNothing_data();
     void refusedValueWritesNothing();
     void loadReloadsBothWindows();
@@ -352,6 +354,65 @@ void WholeGameWindowTest::cancelDropsTheChanges()
     m_answerer->then(ModalAnswerer::pressOk());
     save();
     QCOMPARE(readFile(m_path), heroSavestate());
+}
+
+// Cancel drops only the changes of its own visit: a change kept with OK
+// before stays, and is saved.
+void WholeGameWindowTest::cancelKeepsWhatAnEarlierOkKept()
+{
+    loadThroughMenu(m_path);
+    QVERIFY(openWholeGame());
+    typeInto(rowNamed({}, "map_markers"), QStringLiteral("5"));
+    press(Qt::Key_Enter);
+    QTRY_VERIFY(!m_window->isVisible());
+
+    QVERIFY(openWholeGame());
+    typeInto(rowNamed({}, "heart_containers"), QStringLiteral("10"));
+    typeInto(rowNamed({}, "map_markers"), QStringLiteral("7"));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!m_window->isVisible());
+
+    QVERIFY(openWholeGame());
+    QCOMPARE(spin(rowNamed({}, "map_markers"))->text(), QStringLiteral("5"));
+    QCOMPARE(spin(rowNamed({}, "heart_containers"))->text(), QStringLiteral("4"));
+    m_answerer->then(ModalAnswerer::pressOk());
+    save();
+    QCOMPARE(readFile(m_path), withBlockBytes(heroSavestate(), {{0x7EF3C7, 5}}));
+}
+
+// While changes of the second window wait for the main window's Save, a
+// line says how many; a save, a load, or taking the changes back hides it.
+void WholeGameWindowTest::aLineSaysHowManyChangesWait()
+{
+    loadThroughMenu(m_path);
+    QVERIFY(openWholeGame());
+    const QLabel* line = m_window->waitingLine();
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+    typeInto(rowNamed({}, "map_markers"), QStringLiteral("5"));
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("1 change in this window waits for Save in the main window."));
+    toggle(rowNamed("tower_of_hera", "big_key"));
+    QCOMPARE(line->text(), QStringLiteral("2 changes in this window wait for Save in the main window."));
+    toggle(rowNamed("tower_of_hera", "big_key"));
+    QCOMPARE(line->text(), QStringLiteral("1 change in this window waits for Save in the main window."));
+    press(Qt::Key_Enter);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(openWholeGame());
+    QVERIFY(line->isVisible()); // kept with OK, still not saved
+
+    m_answerer->then(ModalAnswerer::pressOk());
+    save();
+    QVERIFY(!line->isVisibleTo(m_window));
+
+    // Waiting again, until a load.
+    typeInto(rowNamed({}, "map_markers"), QStringLiteral("6"));
+    QVERIFY(line->isVisible());
+    press(Qt::Key_Enter);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(line->isVisibleTo(m_window));
+    loadThroughMenu(m_path);
+    QVERIFY(!line->isVisibleTo(m_window));
 }
 
 void WholeGameWindowTest::refusedValueWritesNothing_data()
