@@ -98,6 +98,9 @@ QString refusedGameValue(const tovik::Outcome& result, const ShownField& field, 
             .arg(file, field.label, range, field.text);
     case Reason::NotInFile:
         return QObject::tr("Cannot save %1: %2 is not in this file: it ends before the value.").arg(file, field.label);
+    case Reason::Fixed:
+        return QObject::tr("Cannot save %1: %2 is shown and never changed. %3")
+            .arg(file, field.label, fromStd(std::string(tovik::wording::describeFixed(row.place->fixed))));
     default:
         return QObject::tr("Cannot save %1: %2 must be %3%4, and \"%5\" is not.")
             .arg(file, field.label, row.kind == tovik::ValueKind::Count ? QObject::tr("a number from ") : QString(),

@@ -141,6 +141,8 @@ std::optional<GameRefusal> checkValue(std::size_t index, const GameValue& value)
             return refuse(GameRefusal::Reason::NotAStep);
         return std::nullopt;
     case ValueKind::Flag:
+        if (row.place && row.place->fixed != Fixed::No)
+            return refuse(GameRefusal::Reason::Fixed);
         if (value.number != 0 && value.number != 1)
             return refuse(GameRefusal::Reason::NoSuchChoice);
         return std::nullopt;
@@ -197,6 +199,8 @@ void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& valu
         if (value.number == 0)
             block[blockOffset(kFollowerDroppedAddress)] = 0;
         break;
+    case AlsoWrites::RoomInPlay:
+        break;
     }
 }
 
@@ -208,11 +212,19 @@ std::string gameValueName(std::size_t row)
     return value.part.empty() ? std::string(value.key) : std::string(value.part) + "." + std::string(value.key);
 }
 
+// Compared part and key apart, so that a look-up builds no name.
 std::optional<std::size_t> gameValueNamed(std::string_view name)
 {
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
-        if (sameWord(name, gameValueName(i)))
+        const GameValueRow& row = kGameValueRows[i];
+        if (row.part.empty()) {
+            if (sameWord(name, row.key))
+                return i;
+        } else if (name.size() == row.part.size() + 1 + row.key.size() && name[row.part.size()] == '.'
+                   && sameWord(name.substr(0, row.part.size()), row.part)
+                   && sameWord(name.substr(row.part.size() + 1), row.key)) {
             return i;
+        }
     }
     return std::nullopt;
 }

@@ -89,6 +89,7 @@ struct GameRefusal {
         BlankName,           // no character but blanks
         LifeAboveContainers, // life above the heart containers; `other` is the row of the other one
         NotInFile,           // the file holds only part of the save block, and not this value
+        Fixed,               // a flag that is shown and never changed (Place::fixed says why)
     };
     std::size_t row = 0;
     Reason reason = Reason::OutOfRange;
