@@ -76,7 +76,13 @@ std::string bottleEntries()
 // or else every name.
 std::string unknownName(std::string_view name)
 {
-    if (const std::optional<std::string_view> nearest = nearestWord(name, everyName()))
+    // The whole game's names too, the world's places among them.
+    std::vector<std::string> gameNames;
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i)
+        gameNames.push_back(gameValueName(i));
+    std::vector<std::string_view> names = everyName();
+    names.insert(names.end(), gameNames.begin(), gameNames.end());
+    if (const std::optional<std::string_view> nearest = nearestWord(name, names))
         return "Unknown name " + quoted(name) + "; did you mean " + std::string(*nearest) + "?";
     return "Unknown name " + quoted(name) + "; the names are " + allNames() + ".";
 }
