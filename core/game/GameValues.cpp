@@ -164,7 +164,8 @@ constexpr std::size_t kContainersRow = gameValueRowNamed({}, "heart_containers")
 constexpr std::size_t kLifeRow = gameValueRowNamed({}, "life");
 static_assert(kContainersRow < kGameValueCount && kLifeRow < kGameValueCount);
 
-void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& value, std::optional<int> dungeonInPlay)
+void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& value, std::optional<int> dungeonInPlay,
+                std::optional<RoomInPlay>& roomInPlay)
 {
     switch (row.kind) {
     case ValueKind::Count:
@@ -200,6 +201,13 @@ void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& valu
             block[blockOffset(kFollowerDroppedAddress)] = 0;
         break;
     case AlsoWrites::RoomInPlay:
+        if (roomInPlay && row.address == kSaveBlockAddress + 2 * static_cast<std::uint32_t>(roomInPlay->room)) {
+            const auto follow = [on = value.number != 0](std::uint16_t& copy, std::uint16_t bits) {
+                copy = static_cast<std::uint16_t>(on ? copy | bits : copy & ~bits);
+            };
+            follow(roomInPlay->doors, static_cast<std::uint16_t>(row.mask & 0xF000));
+            follow(roomInPlay->state, static_cast<std::uint16_t>((row.mask & 0x0FF0) << 4));
+        }
         break;
     }
 }
@@ -392,15 +400,15 @@ std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<c
 }
 
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
-                      std::optional<int> dungeonInPlay, std::size_t heldBytes)
+                      std::optional<int> dungeonInPlay, std::size_t heldBytes, std::optional<RoomInPlay> roomInPlay)
 {
-    GamePlan plan{std::nullopt, current, wholeGameFrom(current)};
+    GamePlan plan{std::nullopt, current, wholeGameFrom(current), roomInPlay};
     const std::vector<std::size_t> changed = differingGameValues(values, shown);
     const WholeGame merged = keepingOtherGameChanges(values, shown, plan.values);
     if ((plan.refused = checkGameChanges(merged, changed, heldBytes)))
         return plan;
     for (const std::size_t row : changed)
-        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay);
+        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay, plan.room);
     plan.values = wholeGameFrom(plan.block);
     return plan;
 }

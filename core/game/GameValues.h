@@ -114,15 +114,29 @@ WholeGame keepingOtherGameChanges(const WholeGame& values, const WholeGame& show
 std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<const std::size_t> changed,
                                             std::size_t heldBytes = kSaveBlockSize);
 
+// In a savestate whose hero stands in a room: the room, and the game's
+// working copies of its word ($7E0400, $7E0402; PlaceTable.h), which it
+// writes back over the save block when he leaves.
+struct RoomInPlay {
+    int room = 0;
+    std::uint16_t doors = 0;
+    std::uint16_t state = 0;
+
+    bool operator==(const RoomInPlay&) const = default;
+};
+
 // What a save of `values`, changed where they differ from `shown`, makes of
 // the save block `current`. `dungeonInPlay`: in a savestate, the dungeon the
-// hero stands in, whose keys are also held at $7EF36F.
+// hero stands in, whose keys are also held at $7EF36F. `roomInPlay`: the
+// room he stands in, whose copies follow a change of its word.
 struct GamePlan {
     std::optional<GameRefusal> refused; // then nothing may be written
     SaveBlock block{};                  // the block after the save
     WholeGame values;                   // what a load of `block` shows
+    std::optional<RoomInPlay> room;     // the room's copies after the save
 };
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
-                      std::optional<int> dungeonInPlay = std::nullopt, std::size_t heldBytes = kSaveBlockSize);
+                      std::optional<int> dungeonInPlay = std::nullopt, std::size_t heldBytes = kSaveBlockSize,
+                      std::optional<RoomInPlay> roomInPlay = std::nullopt);
 
 } // namespace tovik

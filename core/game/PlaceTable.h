@@ -49,6 +49,15 @@ inline constexpr std::array<std::string_view, 16> kRegionLabels{
     "Ice Palace", "Misery Mire", "Turtle Rock", "Ganon's Tower",
 };
 
+// A game in play keeps the word of the room the hero stands in apart, and
+// writes it back over the save block when he leaves: the hero is indoors
+// while $7E001B is 1, in the room $7E00A0 (a word); the copies are the doors
+// at $7E0400 (the word's bits 12-15, in place) and the state at $7E0402 (the
+// word's bits 4-11, shifted left by 4).
+inline constexpr std::uint32_t kIndoorsAddress = 0x7E001B;
+inline constexpr std::uint32_t kRoomInPlayAddress = 0x7E00A0;
+inline constexpr std::uint32_t kRoomCopiesAddress = 0x7E0400;
+
 enum class PlaceKind : std::uint8_t {
     Chest,
     BigChest,

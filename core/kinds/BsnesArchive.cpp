@@ -91,7 +91,7 @@ public:
             const std::size_t block = state.workMemory + (kSaveBlockAddress - kWorkMemoryAddress);
             games.push_back({GameNumber{static_cast<int>(i) + 1, entry}, block, inUseMarked(image.bytes, block),
                              image.bytes[state.workMemory + (kDungeonInPlayAddress - kWorkMemoryAddress)],
-                             stateTitle(entry)});
+                             stateTitle(entry), roomCopiesIn(image.bytes, state.workMemory)});
         }
         return games;
     }

@@ -163,14 +163,11 @@ Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
     if (!found)
         return damaged(damage, file.path());
     // Work memory's start is most often in a window that the walk read.
-    const std::uint8_t dungeon =
-        reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1, StateFileReader::Refill::JustTheseBytes)[0];
+    const std::vector<std::uint8_t> where =
+        reader.read(*found + (kWhereFirst - kWorkMemoryAddress), kWhereSize, StateFileReader::Refill::JustTheseBytes);
     if (!reader.failure().ok())
         return reader.failure();
-    image.container = dungeon;
-    image.fileOffset = *found + (kSaveBlockAddress - kWorkMemoryAddress);
-    image.bytes.resize(kSaveBlockSize);
-    return file.read(image.fileOffset, image.bytes);
+    return readInPlay(file, where, *found + (kSaveBlockAddress - kWorkMemoryAddress), kSaveBlockSize, image);
 }
 
 Outcome SavestateKind::readImage(const FileReader& file, Image& image) const
@@ -195,7 +192,8 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
         return {};
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
     return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block),
-                     image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)]}};
+                     image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)], {},
+                     roomCopiesIn(image.bytes, *found)}};
 }
 
 } // namespace tovik

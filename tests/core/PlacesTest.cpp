@@ -2,6 +2,7 @@
 // that the save block remembers, each a bit of a room's word or an area's
 // byte. The bits are written out here by hand from the game's own tables
 // (which room, which chest, which area), not taken from the editor's table.
+#include "EmulatorStates.h"
 #include "game/Places.h"
 #include "GameFile.h"
 #include "GameFiles.h"
@@ -326,6 +327,118 @@ TEST(Places, BitsOfNoPlaceAndShownFlagsStayAsFound)
     expected[0x01B] = 0x08;
     EXPECT_EQ(plan.block, expected);
 }
+
+// In a savestate whose hero stands in a room, the game keeps the room's word
+// in working copies and writes them back over the save block when he
+// leaves: a change of the word changes them too. Work memory's bytes are
+// written out here by hand: $7E001B the hero indoors, $7E00A0 the room,
+// $7E0400 the doors, $7E0402 the word's bits 4-11 shifted left by 4.
+struct InPlayCase {
+    const char* what;
+    bool indoors;
+    std::uint16_t room;
+    std::uint16_t word;   // the room word $7EF000 + 2 * room before
+    std::uint16_t state;  // $7E0402 before
+    const char* name;
+    const char* value;
+    std::uint16_t wordAfter;
+    std::uint16_t stateAfter;
+    std::size_t changed = 0; // another room's word that changes, offset in the block
+};
+
+void PrintTo(const InPlayCase& c, std::ostream* out) { *out << c.what; }
+
+const InPlayCase kInPlay[] = {
+    {"a chest of the room", true, 0x02F, 0x000F, 0x00F0, "places.kakariko_well_top", "on", 0x001F, 0x01F0},
+    {"its chest 4, bit 8", true, 0x02F, 0x01FF, 0x1FF0, "places.kakariko_well_bottom", "off", 0x00FF, 0x0FF0},
+    {"its boss", true, 0x0C8, 0x0810, 0x8100, "bosses.armos_knights", "off", 0x0010, 0x0100},
+    {"a heart piece in its left half", true, 0x11B, 0x0000, 0x0000, "places.cave_45", "on", 0x0400, 0x4000},
+    {"another room", true, 0x02F, 0x0000, 0x0000, "places.spectacle_rock_cave", "on", 0x0000, 0x0000, 0x1D5},
+    {"an area", true, 0x02F, 0x0000, 0x0000, "places.spectacle_rock", "on", 0x0000, 0x0000, 0x283},
+    {"the room, outdoors", false, 0x02F, 0x0000, 0x0000, "places.kakariko_well_top", "on", 0x0010, 0x0000},
+};
+
+struct StateKind {
+    const char* what;
+    // The file of `state`, whose work memory starts at `workMemory`; and back.
+    Bytes (*file)(const Bytes& state);
+    Bytes (*state)(const Bytes& file);
+    bool zsnes;
+};
+
+const StateKind kStateKinds[] = {
+    {"ZSNES", [](const Bytes& s) { return s; }, [](const Bytes& f) { return f; }, true},
+    {"Snes9x as it stands", [](const Bytes& s) { return s; }, [](const Bytes& f) { return f; }, false},
+    {"Snes9x in gzip", [](const Bytes& s) { return test::gzipped(s); }, [](const Bytes& f) { return test::gunzipped(f); },
+     false},
+};
+
+class RoomInPlayTest : public testing::TestWithParam<std::tuple<InPlayCase, int>> {};
+
+TEST_P(RoomInPlayTest, TheRoomsCopiesFollowItsWord)
+{
+    const auto& [c, kindIndex] = GetParam();
+    const StateKind& kind = kStateKinds[kindIndex];
+    Bytes state;
+    std::size_t workMemory = 0;
+    if (kind.zsnes) {
+        state = test::savestateOf(test::afterFirstDungeonBlock());
+        workMemory = test::kSavestateBlock - 0xF000;
+    } else {
+        state = test::snes9xState(test::playerFields());
+        workMemory = test::fieldsIn(state) - test::kFieldsInWorkMemory;
+    }
+    const std::size_t block = workMemory + 0xF000;
+    const auto putWord = [&](std::size_t at, std::uint16_t word) {
+        state[at] = static_cast<std::uint8_t>(word & 0xFF);
+        state[at + 1] = static_cast<std::uint8_t>(word >> 8);
+    };
+    const auto word = [](const Bytes& bytes, std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+    for (const std::size_t other : {std::size_t{0x1D5}, std::size_t{0x283}})
+        state[block + other] = 0;
+    state[block + 0x36F] = 0xFF; // outdoors as far as keys go
+    state[workMemory + 0x1B] = c.indoors ? 1 : 0;
+    putWord(workMemory + 0xA0, c.room);
+    putWord(workMemory + 0x400, 0xA000); // two doors open
+    putWord(workMemory + 0x402, c.state);
+    putWord(block + 2 * c.room, c.word);
+
+    test::TemporaryFolder folder;
+    const std::string path = folder.file("state");
+    const Bytes before = kind.file(state);
+    test::writeFile(path, before);
+    FormValues values;
+    LoadedGame loaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, loaded).ok());
+    WholeGame game = with(loaded.shownGame, c.name, c.value);
+    const Outcome save = GameFile(path).saveGame(values, game, loaded);
+    ASSERT_TRUE(save.ok()) << save;
+
+    const Bytes after = kind.state(test::readFile(path));
+    ASSERT_EQ(after.size(), state.size());
+    EXPECT_EQ(word(after, block + 2 * c.room), c.wordAfter);
+    EXPECT_EQ(word(after, workMemory + 0x402), c.stateAfter);
+    EXPECT_EQ(word(after, workMemory + 0x400), 0xA000) << "the doors stay";
+    EXPECT_EQ(after[workMemory + 0x1B], c.indoors ? 1 : 0);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != state[i];
+    const std::size_t expected = (word(after, block + 2 * c.room) != c.word ? 1u : 0u)
+        + (c.stateAfter != c.state ? 1u : 0u) + (c.changed ? 1u : 0u);
+    EXPECT_EQ(differing, expected) << "one byte of the word, one of the copy, or of the other place";
+
+    // A load shows the change; a save of nothing leaves the file as it is.
+    LoadedGame reloaded;
+    ASSERT_TRUE(GameFile(path).loadGame(GameNumber{1}, values, reloaded).ok());
+    EXPECT_EQ(reloaded.shownGame, game);
+    const Bytes saved = test::readFile(path);
+    WholeGame same = reloaded.shownGame;
+    ASSERT_TRUE(GameFile(path).saveGame(values, same, reloaded).ok());
+    EXPECT_EQ(test::readFile(path), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Savestates, RoomInPlayTest,
+                         testing::Combine(testing::ValuesIn(kInPlay), testing::Values(0, 1, 2)));
 
 } // namespace
 } // namespace tovik
