@@ -293,9 +293,20 @@ Outcome GameFile::loadGame(GameNumber number, FormValues& values, LoadedGame& lo
         return failure(Problem::NotInPlay, m_path);
     const FieldBytes fieldBytes = fieldBytesOf(opened.image, *game);
     values = formValuesFrom(fieldBytes);
-    const SaveBlock block = saveBlockOf(opened.image, *game);
-    loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false,
-                        block, heldBlockSize(opened.image, *game), wholeGameFrom(block)};
+    // Field by field, so that the whole game's values reuse the storage of
+    // a load before.
+    loaded.device = opened.device;
+    loaded.inode = opened.inode;
+    loaded.kind = opened.kind;
+    loaded.game = std::move(number);
+    loaded.fieldBytes = fieldBytes;
+    loaded.inPlay = game->inPlay;
+    loaded.shown = values;
+    loaded.unsynced = false;
+    loaded.block = saveBlockOf(opened.image, *game);
+    loaded.heldBytes = heldBlockSize(opened.image, *game);
+    readWholeGame(loaded.block, loaded.shownGame);
+    loaded.backedUp = false;
     return {};
 }
 

@@ -258,6 +258,12 @@ GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row)
 WholeGame wholeGameFrom(const SaveBlock& block)
 {
     WholeGame values;
+    readWholeGame(block, values);
+    return values;
+}
+
+void readWholeGame(const SaveBlock& block, WholeGame& values)
+{
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
         const GameValueRow& row = kGameValueRows[i];
         if (row.kind == ValueKind::Name)
@@ -265,7 +271,6 @@ WholeGame wholeGameFrom(const SaveBlock& block)
         else
             values[i].number = numberFrom(block, row);
     }
-    return values;
 }
 
 std::string nameText(const SaveBlock& block)

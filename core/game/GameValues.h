@@ -56,6 +56,9 @@ std::optional<std::size_t> gameValueNamed(std::string_view name);
 // What a load shows of a save block.
 GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row);
 WholeGame wholeGameFrom(const SaveBlock& block);
+// The same into `values`, whose storage it reuses: a load into the same
+// LoadedGame again allocates nothing.
+void readWholeGame(const SaveBlock& block, WholeGame& values);
 
 // The hero's name as text: each tile as its character of the keyboard,
 // trailing blanks dropped; a tile the keyboard cannot write as "{XXXX}",
