@@ -275,8 +275,8 @@ Outcome writeInPlace(const std::string& path, const FileIo& io, OpenedFile& open
     outcome.fileMayHaveChanged = outcome.problem != Problem::ReplacedDuringSave
         && fileMayHaveChanged(outcome.problem, patcher.leftChanges(), patcher.unsynced(), patcher.wroteAny());
     if (patcher.wroteAny())
-        remember(loaded, opened, opened.device, opened.inode, Image{patcher.onFile(), after.fileOffset, {}}, planned,
-                 patcher.unsynced());
+        remember(loaded, opened, opened.device, opened.inode, Image{patcher.onFile(), after.fileOffset, after.container},
+                 planned, patcher.unsynced());
     return outcome;
 }
 
@@ -363,10 +363,21 @@ Outcome GameFile::loadGame(GameNumber number, FormValues& values, LoadedGame& lo
         return failure(Problem::NotInPlay, m_path);
     const FieldBytes fieldBytes = fieldBytesOf(opened.image, *game);
     values = formValuesFrom(fieldBytes);
-    const SaveBlock block = saveBlockOf(opened.image, *game);
-    loaded = LoadedGame{opened.device, opened.inode, opened.kind, number, fieldBytes, game->inPlay, values, false,
-                        block, heldBlockSize(opened.image, *game), wholeGameFrom(block, game->release), false,
-                        game->release};
+    // Field by field, so that the whole game's values reuse the storage of
+    // a load before.
+    loaded.device = opened.device;
+    loaded.inode = opened.inode;
+    loaded.kind = opened.kind;
+    loaded.game = std::move(number);
+    loaded.fieldBytes = fieldBytes;
+    loaded.inPlay = game->inPlay;
+    loaded.shown = values;
+    loaded.unsynced = false;
+    loaded.block = saveBlockOf(opened.image, *game);
+    loaded.heldBytes = heldBlockSize(opened.image, *game);
+    readWholeGame(loaded.block, loaded.shownGame, game->release);
+    loaded.backedUp = false;
+    loaded.release = game->release;
     return {};
 }
 
@@ -445,7 +456,8 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
                                                                               : wholeGame,
                                            loaded.shownGame, block,
                                            game ? dungeonInPlay(opened.image, *game) : std::nullopt,
-                                           game ? heldBlockSize(opened.image, *game) : loaded.heldBytes, loaded.release);
+                                           game ? heldBlockSize(opened.image, *game) : loaded.heldBytes, loaded.release,
+                                           game ? roomInPlay(opened.image, *game) : std::nullopt);
     if (gamePlan.refused) {
         Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
         outcome.gameRefusal = gamePlan.refused;
@@ -473,9 +485,17 @@ Outcome GameFile::saveGame(FormValues& values, WholeGame& wholeGame, LoadedGame&
 
     // The image is changed where it is; a save in place keeps what its
     // stretches held, to write only what changes and to put it back.
-    const std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
+    // The copies of the room the hero stands in follow its word, after the
+    // block: killed between the two, the game in play writes the old word
+    // back when he leaves, as if nothing had been saved.
+    std::vector<Stretch> stretches = opened.kind->savedStretches(opened.image, *game);
+    const bool roomChanges = gamePlan.room && gamePlan.room != roomInPlay(opened.image, *game);
+    if (roomChanges)
+        stretches.push_back({game->roomCopies->at, 4});
     const std::vector<std::uint8_t> before = inPlace ? bytesOf(opened.image.bytes, stretches) : std::vector<std::uint8_t>{};
-    const Image after = opened.kind->withSaveBlock(std::move(opened.image), *game, gamePlan.block);
+    Image after = opened.kind->withSaveBlock(std::move(opened.image), *game, gamePlan.block);
+    if (roomChanges)
+        putRoomInPlay(after, *game, *gamePlan.room);
     const Outcome outcome = inPlace
         ? writeInPlace(m_path, m_io, opened, lease, before, after, stretches, plan.fieldBytes, loaded)
         : replaceFile(m_path, m_io, opened, after, stretches, plan.fieldBytes, loaded);

@@ -123,6 +123,9 @@ QString refusedGameValue(const tovik::Outcome& result, const ShownField& field, 
         return QObject::tr("Cannot save %1: %2 cannot be changed: a Japanese game's name is written in characters of "
                            "its own, which Tovik does not know yet.")
             .arg(file, field.label);
+    case Reason::Fixed:
+        return QObject::tr("Cannot save %1: %2 is shown and never changed. %3")
+            .arg(file, field.label, fromStd(std::string(tovik::wording::describeFixed(row.place->fixed))));
     default:
         return QObject::tr("Cannot save %1: %2 must be %3%4, and \"%5\" is not.")
             .arg(file, field.label, row.kind == tovik::ValueKind::Count ? QObject::tr("a number from ") : QString(),

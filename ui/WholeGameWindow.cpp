@@ -137,6 +137,8 @@ void WholeGameWindow::build()
     QList<QWidget*> tabOrder;
     for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
         const tovik::GameValueRow& row = tovik::kGameValueRows[i];
+        if (row.group == tovik::ValueGroup::Places)
+            continue; // the window of places shows them
         const bool inTable = row.group == tovik::ValueGroup::Dungeons;
         QWidget* control = nullptr;
         switch (row.kind) {
@@ -275,6 +277,8 @@ void WholeGameWindow::showGame(const tovik::WholeGame& game)
     m_shown = game;
     m_showing = true;
     for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
+        if (!m_controls[i])
+            continue; // a place: the window of places shows it
         setValue(i, game[i]);
         m_opened[i] = stateOf(m_controls[i]);
     }
@@ -349,8 +353,8 @@ tovik::GameValue WholeGameWindow::valueOf(std::size_t i) const
     const tovik::GameValueRow& row = tovik::kGameValueRows[i];
     const QWidget* control = m_controls[i];
     // Unchanged controls give the file's value exactly, even where a spin
-    // box rounds it.
-    if (stateOf(control) == control->property("shownState"))
+    // box rounds it; rows shown elsewhere, the file's.
+    if (!control || stateOf(control) == control->property("shownState"))
         return m_shown[i];
     tovik::GameValue value;
     switch (row.kind) {
@@ -386,6 +390,8 @@ tovik::WholeGame WholeGameWindow::game() const
 QString WholeGameWindow::shownText(std::size_t row) const
 {
     const QWidget* control = m_controls[row];
+    if (!control)
+        return shownGameValue(row, m_shown[row]);
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control))
         return spin->text();
     if (const auto* list = qobject_cast<const QComboBox*>(control))

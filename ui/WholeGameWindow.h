@@ -32,7 +32,8 @@ public:
     // The values the controls hold: the shown game with the user's changes.
     tovik::WholeGame game() const;
 
-    // The control of a row, as the tests and a refusal find it.
+    // The control of a row, as the tests and a refusal find it; none for
+    // the places, which the window of places shows.
     QWidget* control(std::size_t row) const { return m_controls[row]; }
     // The text of a row's control, as a message quotes it.
     QString shownText(std::size_t row) const;

@@ -4,6 +4,7 @@
 #include "game/FieldTable.h"
 #include "game/GameTable.h"
 #include "game/GameValues.h"
+#include "game/Places.h"
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,31 @@ std::string wholeGameHelp()
     return help + "  Choices by their names; life is also at most heart_containers.\n";
 }
 
+// The world's places by region, and its bosses; each name once.
+std::string placesHelp()
+{
+    std::string help = "The world, on or off: a chest opened, a heart piece or container taken, a boss\n"
+                       "beaten (and its heart container taken):\n"
+                       "  places.NAME, by region:\n";
+    std::vector<std::string_view> bosses;
+    for (std::size_t r = 0; r < kRegionLabels.size(); ++r) {
+        std::vector<std::string_view> names;
+        for (const std::size_t row : placeRowsOf(static_cast<Region>(r))) {
+            const WorldPlace& place = *kGameValueRows[row].place;
+            (place.isBoss() ? bosses : names).push_back(place.key);
+        }
+        if (!names.empty())
+            help += "  " + std::string(kRegionLabels[r]) + ":\n" + wrapped(names, ", ");
+    }
+    std::vector<std::string_view> shownOnly;
+    for (const WorldPlace& place : kPlaces) {
+        if (place.fixed != Fixed::No)
+            shownOnly.push_back(place.key);
+    }
+    return help + "  bosses.NAME (" + std::string(shownOnly[0]) + " and " + std::string(shownOnly[1])
+        + " are shown, never set):\n" + wrapped(bosses, ", ");
+}
+
 } // namespace
 
 std::string commandsHelp()
@@ -132,7 +158,8 @@ std::string commandsHelp()
         + wholeGameHelp()
         + "  A box and the whole game's value of the same byte (max_life and\n"
           "  heart_containers, max_hearts and life, half_magic and magic_use) must agree.\n"
-          "Exit status: 0 done, 1 refused (nothing written, unless the message names the\n"
+        + placesHelp()
+        + "Exit status: 0 done, 1 refused (nothing written, unless the message names the\n"
           "games that were), 2 wrong use (found before the file is read).\n"
           "A file named show, set or restore opens in the window with: tovik -- show\n";
 }

@@ -326,6 +326,20 @@ std::string describeRange(const GameValueRow& row)
     return {};
 }
 
+std::string_view describeFixed(Fixed fixed)
+{
+    switch (fixed) {
+    case Fixed::No:
+        break;
+    case Fixed::NeverSetByTheGame:
+        return "The game never sets it.";
+    case Fixed::TurnsTheWorlds:
+        return "Beating Agahnim again would turn the Light and Dark Worlds over and take the story back to after the "
+               "castle.";
+    }
+    return {};
+}
+
 std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, std::string_view text)
 {
     const GameRefusal& refusal = *outcome.gameRefusal;
@@ -349,6 +363,8 @@ std::string describeGameRefusal(const Outcome& outcome, const WholeGame& game, s
     case GameRefusal::Reason::JapaneseName:
         return start + " cannot be changed: a Japanese game's name is written in characters of its own, which "
                        "Tovik does not know yet.";
+    case GameRefusal::Reason::Fixed:
+        return start + " is shown and never changed. " + std::string(describeFixed(row.place->fixed));
     default:
         return start + " must be " + (row.kind == ValueKind::Count ? "a number from " : "") + describeRange(row)
             + ", and " + given + " is not.";

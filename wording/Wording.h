@@ -48,6 +48,10 @@ std::string describeGames(const std::vector<GameSummary>& games);
 // half or quarter"; for the help and the refusals.
 std::string describeRange(const GameValueRow& row);
 
+// Why a flag of the world is shown and never changed, as a sentence:
+// Ganon's, which the game never sets, and Agahnim's first.
+std::string_view describeFixed(Fixed fixed);
+
 // Why a save refuses a value of the whole game: `name` was given `text`.
 // `game` holds the values the save checked, for the rule between life and
 // the heart containers.

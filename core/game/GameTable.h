@@ -9,6 +9,7 @@
 #pragma once
 
 #include "FieldTable.h"
+#include "PlaceTable.h"
 
 #include <array>
 #include <cstddef>
@@ -37,6 +38,7 @@ enum class ValueGroup {
     Dungeons,
     Progress,
     NameAndCounters,
+    Places, // the places and bosses (PlaceTable.h): the window of places, not the second one
 };
 
 // What a save of a changed value keeps right besides its own bytes.
@@ -44,6 +46,7 @@ enum class AlsoWrites {
     Nothing,
     KeysInPlay,      // the keys of the dungeon the hero stands in: also the count in play, $7EF36F
     FollowerDropped, // no follower: also the mark of a set-down follower, $7EF3D3, cleared as the game clears it
+    RoomInPlay,      // a room's word: also its working copies while the hero stands in the room (GameValues.h)
 };
 
 struct Choice {
@@ -72,6 +75,7 @@ struct GameValueRow {
     // Where the Japanese release keeps it, when not at `address`: the rows
     // after $7EF3D8, where the two layouts part.
     std::uint32_t japaneseAddress = 0;
+    const WorldPlace* place = nullptr; // a place's row: its region, kind and where its bit lies
 };
 
 // Where `row`'s value lies in a save block of `release`.
@@ -241,7 +245,18 @@ constexpr GameValueRow choice(std::string_view key, std::string_view label, Valu
 }
 
 constexpr std::size_t kDungeonRowCount = kDungeons.size() * 5 - 1; // the Sewers have no keys of their own
-constexpr std::size_t kRowCount = 6 + kDungeonRowCount + 3 + 7 + 4 + 5 + 6 + 2 + 3;
+constexpr std::size_t kRowCount = 6 + kDungeonRowCount + 3 + 7 + 4 + 5 + 6 + 2 + 3 + kPlaces.size();
+
+// A place is a flag: its bit of its room's word or of its area's byte.
+constexpr GameValueRow placeRow(const WorldPlace& place)
+{
+    const bool inRoom = place.room >= 0;
+    const std::uint32_t address = inRoom ? kSaveBlockAddress + 2 * static_cast<std::uint32_t>(place.room)
+                                         : kSaveBlockAddress + 0x280 + static_cast<std::uint32_t>(place.area);
+    return {place.isBoss() ? "bosses" : "places", place.key, place.name, ValueGroup::Places, address, inRoom ? 2 : 1,
+            ValueKind::Flag, place.mask, 0, 1, 1, -1, {}, inRoom ? AlsoWrites::RoomInPlay : AlsoWrites::Nothing, -1,
+            0, &place};
+}
 
 constexpr std::array<GameValueRow, kRowCount> gameValueRows()
 {
@@ -308,6 +323,9 @@ constexpr std::array<GameValueRow, kRowCount> gameValueRows()
                     AlsoWrites::Nothing, -1, 0xFFFF);
     rows[n].japaneseAddress = rows[n].address - kJapaneseCountersShift;
     ++n;
+    // The world: its places, then its bosses.
+    for (const WorldPlace& place : kPlaces)
+        rows[n++] = placeRow(place);
     return rows;
 }
 

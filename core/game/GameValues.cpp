@@ -141,6 +141,8 @@ std::optional<GameRefusal> checkValue(std::size_t index, const GameValue& value,
             return refuse(GameRefusal::Reason::NotAStep);
         return std::nullopt;
     case ValueKind::Flag:
+        if (row.place && row.place->fixed != Fixed::No)
+            return refuse(GameRefusal::Reason::Fixed);
         if (value.number != 0 && value.number != 1)
             return refuse(GameRefusal::Reason::NoSuchChoice);
         return std::nullopt;
@@ -165,7 +167,7 @@ constexpr std::size_t kLifeRow = gameValueRowNamed({}, "life");
 static_assert(kContainersRow < kGameValueCount && kLifeRow < kGameValueCount);
 
 void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& value, std::optional<int> dungeonInPlay,
-                Release release)
+                Release release, std::optional<RoomInPlay>& roomInPlay)
 {
     switch (row.kind) {
     case ValueKind::Count:
@@ -200,6 +202,15 @@ void writeValue(SaveBlock& block, const GameValueRow& row, const GameValue& valu
         if (value.number == 0)
             block[blockOffset(kFollowerDroppedAddress)] = 0;
         break;
+    case AlsoWrites::RoomInPlay:
+        if (roomInPlay && row.address == kSaveBlockAddress + 2 * static_cast<std::uint32_t>(roomInPlay->room)) {
+            const auto follow = [on = value.number != 0](std::uint16_t& copy, std::uint16_t bits) {
+                copy = static_cast<std::uint16_t>(on ? copy | bits : copy & ~bits);
+            };
+            follow(roomInPlay->doors, static_cast<std::uint16_t>(row.mask & 0xF000));
+            follow(roomInPlay->state, static_cast<std::uint16_t>((row.mask & 0x0FF0) << 4));
+        }
+        break;
     }
 }
 
@@ -211,11 +222,19 @@ std::string gameValueName(std::size_t row)
     return value.part.empty() ? std::string(value.key) : std::string(value.part) + "." + std::string(value.key);
 }
 
+// Compared part and key apart, so that a look-up builds no name.
 std::optional<std::size_t> gameValueNamed(std::string_view name)
 {
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
-        if (sameWord(name, gameValueName(i)))
+        const GameValueRow& row = kGameValueRows[i];
+        if (row.part.empty()) {
+            if (sameWord(name, row.key))
+                return i;
+        } else if (name.size() == row.part.size() + 1 + row.key.size() && name[row.part.size()] == '.'
+                   && sameWord(name.substr(0, row.part.size()), row.part)
+                   && sameWord(name.substr(row.part.size() + 1), row.key)) {
             return i;
+        }
     }
     return std::nullopt;
 }
@@ -241,6 +260,12 @@ GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row, Release
 WholeGame wholeGameFrom(const SaveBlock& block, Release release)
 {
     WholeGame values;
+    readWholeGame(block, values, release);
+    return values;
+}
+
+void readWholeGame(const SaveBlock& block, WholeGame& values, Release release)
+{
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
         const GameValueRow& row = kGameValueRows[i];
         if (row.kind == ValueKind::Name)
@@ -248,7 +273,6 @@ WholeGame wholeGameFrom(const SaveBlock& block, Release release)
         else
             values[i].number = numberFrom(block, row, release);
     }
-    return values;
 }
 
 std::string nameText(const SaveBlock& block, Release release)
@@ -389,15 +413,16 @@ std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<c
 }
 
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
-                      std::optional<int> dungeonInPlay, std::size_t heldBytes, Release release)
+                      std::optional<int> dungeonInPlay, std::size_t heldBytes, Release release,
+                      std::optional<RoomInPlay> roomInPlay)
 {
-    GamePlan plan{std::nullopt, current, wholeGameFrom(current, release)};
+    GamePlan plan{std::nullopt, current, wholeGameFrom(current, release), roomInPlay};
     const std::vector<std::size_t> changed = differingGameValues(values, shown);
     const WholeGame merged = keepingOtherGameChanges(values, shown, plan.values);
     if ((plan.refused = checkGameChanges(merged, changed, heldBytes, release)))
         return plan;
     for (const std::size_t row : changed)
-        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay, release);
+        writeValue(plan.block, kGameValueRows[row], merged[row], dungeonInPlay, release, plan.room);
     plan.values = wholeGameFrom(plan.block, release);
     return plan;
 }

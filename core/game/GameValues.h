@@ -57,6 +57,9 @@ std::optional<std::size_t> gameValueNamed(std::string_view name);
 // Each value where `release` keeps it.
 GameValue gameValueFrom(const SaveBlock& block, const GameValueRow& row, Release release = Release::Us);
 WholeGame wholeGameFrom(const SaveBlock& block, Release release = Release::Us);
+// The same into `values`, whose storage it reuses: a load into the same
+// LoadedGame again allocates nothing.
+void readWholeGame(const SaveBlock& block, WholeGame& values, Release release = Release::Us);
 
 // The hero's name as text: each tile as its character of the keyboard,
 // trailing blanks dropped; a tile the keyboard cannot write as "{XXXX}",
@@ -92,6 +95,7 @@ struct GameRefusal {
         LifeAboveContainers, // life above the heart containers; `other` is the row of the other one
         NotInFile,           // the file holds only part of the save block, and not this value
         JapaneseName,        // the name of a Japanese game, whose characters Tovik does not know
+        Fixed,               // a flag that is shown and never changed (Place::fixed says why)
     };
     std::size_t row = 0;
     Reason reason = Reason::OutOfRange;
@@ -116,16 +120,29 @@ WholeGame keepingOtherGameChanges(const WholeGame& values, const WholeGame& show
 std::optional<GameRefusal> checkGameChanges(const WholeGame& values, std::span<const std::size_t> changed,
                                             std::size_t heldBytes = kSaveBlockSize, Release release = Release::Us);
 
+// In a savestate whose hero stands in a room: the room, and the game's
+// working copies of its word ($7E0400, $7E0402; PlaceTable.h), which it
+// writes back over the save block when he leaves.
+struct RoomInPlay {
+    int room = 0;
+    std::uint16_t doors = 0;
+    std::uint16_t state = 0;
+
+    bool operator==(const RoomInPlay&) const = default;
+};
+
 // What a save of `values`, changed where they differ from `shown`, makes of
 // the save block `current`. `dungeonInPlay`: in a savestate, the dungeon the
-// hero stands in, whose keys are also held at $7EF36F.
+// hero stands in, whose keys are also held at $7EF36F. `roomInPlay`: the
+// room he stands in, whose copies follow a change of its word.
 struct GamePlan {
     std::optional<GameRefusal> refused; // then nothing may be written
     SaveBlock block{};                  // the block after the save
     WholeGame values;                   // what a load of `block` shows
+    std::optional<RoomInPlay> room;     // the room's copies after the save
 };
 GamePlan planGameSave(const WholeGame& values, const WholeGame& shown, const SaveBlock& current,
                       std::optional<int> dungeonInPlay = std::nullopt, std::size_t heldBytes = kSaveBlockSize,
-                      Release release = Release::Us);
+                      Release release = Release::Us, std::optional<RoomInPlay> roomInPlay = std::nullopt);
 
 } // namespace tovik

@@ -91,7 +91,8 @@ public:
             const std::size_t block = state.workMemory + (kSaveBlockAddress - kWorkMemoryAddress);
             games.push_back({GameNumber{static_cast<int>(i) + 1, entry}, block, inUseMarked(image.bytes, block),
                              image.bytes[state.workMemory + (kDungeonInPlayAddress - kWorkMemoryAddress)],
-                             stateTitle(entry), markedRelease(image.bytes, block).value_or(Release::Us)});
+                             stateTitle(entry), markedRelease(image.bytes, block).value_or(Release::Us),
+                             roomCopiesIn(image.bytes, state.workMemory)});
         }
         return games;
     }

@@ -9,6 +9,7 @@
 #include "filesystem/Stretch.h"
 #include "game/FieldTable.h"
 #include "game/GameTable.h"
+#include "game/GameValues.h"
 
 #include <any>
 #include <compare>
@@ -35,6 +36,15 @@ struct GameNumber {
     }
 };
 
+// A savestate whose hero stands in a room: where the game's working copies
+// of the room's word ($7E0400 to $7E0403) lie in the image, and the room.
+struct RoomCopies {
+    std::size_t at = 0;
+    std::uint16_t room = 0;
+
+    bool operator==(const RoomCopies&) const = default;
+};
+
 // A game that an image holds.
 struct HeldGame {
     GameNumber number;
@@ -45,6 +55,8 @@ struct HeldGame {
     std::optional<std::uint8_t> dungeonByte;
     std::string title{};   // an archive's state as the emulator shows it: "Slot 1"; empty for the others
     Release release = Release::Us; // whose layout the save block has, by where its in-use mark is
+    // A savestate whose hero stands in a room; none for save memory.
+    std::optional<RoomCopies> roomCopies{};
 
     bool operator==(const HeldGame&) const = default;
 };
@@ -122,10 +134,37 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text);
 // The first kind that recognises a file, or none.
 const FileKind* recogniseKind(std::span<const std::uint8_t> head, std::uint64_t size);
 
-// The one game of a savestate read as its save block, at the image's start,
-// with the byte that says which dungeon the hero is in kept beside it in
-// image.container, where the file had it.
+// What a state as it stands keeps of its work memory beside its image
+// (image.container): the byte that says which dungeon the hero is in, and
+// the room he stands in, if he does. The image is then the save block; or,
+// with a room, work memory from the room's copies on ($7E0400) to the save
+// block's end, of which only the copies and the block are read.
+struct InPlay {
+    std::uint8_t dungeon = 0;
+    std::optional<std::uint16_t> room;
+};
+// The stretch of work memory, $7E001B to $7E040C, that holds where the hero is.
+inline constexpr std::uint32_t kWhereFirst = kIndoorsAddress;
+inline constexpr std::size_t kWhereSize = kDungeonInPlayAddress + 1 - kIndoorsAddress;
+// What those bytes say, and the image's layout for it.
+InPlay inPlayFrom(std::span<const std::uint8_t> where);
+inline constexpr std::size_t kBlockAfterRoomCopies = kSaveBlockAddress - kRoomCopiesAddress;
+// Fills `image` for a state as it stands from `where` and the file's save
+// block at `blockInFile`, `blockSize` bytes of it.
+Outcome readInPlay(const FileReader& file, std::span<const std::uint8_t> where, std::uint64_t blockInFile,
+                   std::size_t blockSize, Image& image);
+
+// The one game of a state as it stands (see InPlay).
 HeldGame saveBlockGame(const Image& image);
+
+// A decoded state's room copies, when its work memory, from `workMemory` on,
+// says the hero stands in a room.
+std::optional<RoomCopies> roomCopiesIn(std::span<const std::uint8_t> bytes, std::size_t workMemory);
+
+// The room a savestate's hero stands in, and its copies as the image holds
+// them; and the image with them changed.
+std::optional<RoomInPlay> roomInPlay(const Image& image, const HeldGame& game);
+void putRoomInPlay(Image& image, const HeldGame& game, const RoomInPlay& room);
 
 // The field bytes of a game that `image` holds.
 FieldBytes fieldBytesOf(const Image& image, const HeldGame& game);

@@ -71,12 +71,67 @@ bool startsWithText(std::span<const std::uint8_t> bytes, std::string_view text)
 
 std::vector<std::uint8_t> FileKind::encode(const Image& image) const { return image.bytes; }
 
+InPlay inPlayFrom(std::span<const std::uint8_t> where)
+{
+    const auto at = [](std::uint32_t address) { return address - kWhereFirst; };
+    InPlay inPlay{where[at(kDungeonInPlayAddress)], std::nullopt};
+    if (where[at(kIndoorsAddress)] == 1)
+        inPlay.room = littleEndian16(where, at(kRoomInPlayAddress));
+    return inPlay;
+}
+
+Outcome readInPlay(const FileReader& file, std::span<const std::uint8_t> where, std::uint64_t blockInFile,
+                   std::size_t blockSize, Image& image)
+{
+    const InPlay inPlay = inPlayFrom(where);
+    image.container = inPlay;
+    if (!inPlay.room) {
+        image.fileOffset = blockInFile;
+        image.bytes.resize(blockSize);
+        return file.read(image.fileOffset, image.bytes);
+    }
+    // The copies and the block; what lies between is never read nor written.
+    image.fileOffset = blockInFile - kBlockAfterRoomCopies;
+    image.bytes.assign(kBlockAfterRoomCopies + blockSize, 0);
+    std::copy_n(where.begin() + (kRoomCopiesAddress - kWhereFirst), 4, image.bytes.begin());
+    return file.read(blockInFile, std::span(image.bytes).subspan(kBlockAfterRoomCopies));
+}
+
 HeldGame saveBlockGame(const Image& image)
 {
-    const auto* dungeon = std::any_cast<std::uint8_t>(&image.container);
-    return HeldGame{GameNumber{1}, 0, inUseMarked(image.bytes, 0),
-                    dungeon ? std::optional<std::uint8_t>(*dungeon) : std::nullopt, {},
-                    markedRelease(image.bytes, 0).value_or(Release::Us)};
+    const auto* inPlay = std::any_cast<InPlay>(&image.container);
+    const std::size_t block = inPlay && inPlay->room ? kBlockAfterRoomCopies : 0;
+    HeldGame game{GameNumber{1}, block, inUseMarked(image.bytes, block),
+                  inPlay ? std::optional<std::uint8_t>(inPlay->dungeon) : std::nullopt, {},
+                  markedRelease(image.bytes, block).value_or(Release::Us)};
+    if (inPlay && inPlay->room)
+        game.roomCopies = RoomCopies{0, *inPlay->room};
+    return game;
+}
+
+std::optional<RoomCopies> roomCopiesIn(std::span<const std::uint8_t> bytes, std::size_t workMemory)
+{
+    if (bytes[workMemory + (kIndoorsAddress - kWorkMemoryAddress)] != 1)
+        return std::nullopt;
+    return RoomCopies{workMemory + (kRoomCopiesAddress - kWorkMemoryAddress),
+                      littleEndian16(bytes, workMemory + (kRoomInPlayAddress - kWorkMemoryAddress))};
+}
+
+std::optional<RoomInPlay> roomInPlay(const Image& image, const HeldGame& game)
+{
+    if (!game.roomCopies || game.roomCopies->at + 4 > image.bytes.size())
+        return std::nullopt;
+    return RoomInPlay{game.roomCopies->room, littleEndian16(image.bytes, game.roomCopies->at),
+                      littleEndian16(image.bytes, game.roomCopies->at + 2)};
+}
+
+void putRoomInPlay(Image& image, const HeldGame& game, const RoomInPlay& room)
+{
+    const std::size_t at = game.roomCopies->at;
+    for (const auto& [offset, word] : {std::pair{at, room.doors}, std::pair{at + 2, room.state}}) {
+        image.bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
+        image.bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
 }
 
 Image FileKind::withSaveBlock(Image image, const HeldGame& game, const SaveBlock& block) const

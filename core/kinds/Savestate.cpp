@@ -175,14 +175,11 @@ Outcome SavestateKind::readInPlace(const FileReader& file, Image& image) const
         return reader.failure().ok() ? outcome : reader.failure();
     }
     // Work memory's start is most often in a window that the walk read.
-    const std::uint8_t dungeon =
-        reader.read(*found + (kDungeonInPlayAddress - kWorkMemoryAddress), 1, StateFileReader::Refill::JustTheseBytes)[0];
+    const std::vector<std::uint8_t> where =
+        reader.read(*found + (kWhereFirst - kWorkMemoryAddress), kWhereSize, StateFileReader::Refill::JustTheseBytes);
     if (!reader.failure().ok())
         return reader.failure();
-    image.container = dungeon;
-    image.fileOffset = *found + (kSaveBlockAddress - kWorkMemoryAddress);
-    image.bytes.resize(kSaveBlockSize);
-    return file.read(image.fileOffset, image.bytes);
+    return readInPlay(file, where, *found + (kSaveBlockAddress - kWorkMemoryAddress), kSaveBlockSize, image);
 }
 
 Outcome SavestateKind::readImage(const FileReader& file, Image& image) const
@@ -208,7 +205,7 @@ std::vector<HeldGame> SavestateKind::games(const Image& image) const
     const std::size_t block = *found + (kSaveBlockAddress - kWorkMemoryAddress);
     return {HeldGame{GameNumber{1}, block, inUseMarked(image.bytes, block),
                      image.bytes[*found + (kDungeonInPlayAddress - kWorkMemoryAddress)], {},
-                     markedRelease(image.bytes, block).value_or(Release::Us)}};
+                     markedRelease(image.bytes, block).value_or(Release::Us), roomCopiesIn(image.bytes, *found)}};
 }
 
 } // namespace tovik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <array>
 
 namespace tovik {
 
@@ -22,8 +23,8 @@ public:
 
     // The save block, as far as the file holds it: a file that ends after
     // the field bytes but before the in-use word is taken, not in play. Of
-    // the rest of work memory, only the byte that says which dungeon the
-    // hero is in, kept beside the image.
+    // the rest of work memory, only the bytes that say where the hero is,
+    // and the copies of the room he stands in (see InPlay).
     Outcome readImage(const FileReader& file, Image& image) const override
     {
         if (file.size() < kMinimumSize) {
@@ -32,13 +33,11 @@ public:
             outcome.minimumSize = kMinimumSize;
             return outcome;
         }
-        std::uint8_t dungeon = 0;
-        if (Outcome read = file.read(fileOffsetOf(kDungeonInPlayAddress), {&dungeon, 1}); !read.ok())
+        std::array<std::uint8_t, kWhereSize> where{};
+        if (Outcome read = file.read(fileOffsetOf(kWhereFirst), where); !read.ok())
             return read;
-        image.container = dungeon;
-        image.fileOffset = fileOffsetOf(kSaveBlockAddress);
-        image.bytes.resize(std::min<std::uint64_t>(kSaveBlockSize, file.size() - image.fileOffset));
-        return file.read(image.fileOffset, image.bytes);
+        const std::uint64_t block = fileOffsetOf(kSaveBlockAddress);
+        return readInPlay(file, where, block, std::min<std::uint64_t>(kSaveBlockSize, file.size() - block), image);
     }
 
     std::vector<HeldGame> games(const Image& image) const override { return {saveBlockGame(image)}; }

@@ -421,7 +421,31 @@ INSTANTIATE_TEST_SUITE_P(WholeGame, CommandLines, testing::Values(
     Case{"keys that are no number, with a good value before", {"set", "heroes.srm", "--game=1", "life=2", "hyrule_castle.keys=two"},
          2, "", "tovik: hyrule_castle.keys takes a number from 0 to 99, not \"two\". See tovik --help.\n"},
     Case{"the Sewers have no keys of their own", {"set", "heroes.srm", "--game=1", "sewers.keys=1"}, 2, "",
-         "tovik: Unknown name \"sewers.keys\"; the names are those that show prints and --help lists. See tovik --help.\n"}
+         "tovik: Unknown name \"sewers.keys\"; the names are those that show prints and --help lists. See tovik --help.\n"},
+    Case{"a chest, a heart piece and a boss by their names",
+         {"set", "heroes.srm", "--game=2", "places.kakariko_well_top=on", "PLACES.Spectacle_Rock=on",
+          "bosses.armos_knights=on"},
+         0, "", "", "heroes.srm",
+         [] {
+             tovik::test::GameBlock block = tovik::test::afterFirstDungeonBlock();
+             block[0x05E] = 0x10; // room 0x02F, chest 0
+             block[0x283] = 0x40; // area 0x03
+             block[0x191] = 0x08; // room 0x0C8, bit 11
+             return tovik::test::batterySaveOf(
+                 {tovik::test::newFileBlock(), block, tovik::test::finishedGameBlock()});
+         }},
+    Case{"Ganon's flag", {"set", "heroes.srm", "--game=3", "bosses.ganon=on"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": bosses.ganon is shown and never changed. The game never sets it. "
+         "Nothing was changed.\n"},
+    Case{"Agahnim's flag", {"set", "heroes.srm", "--game=3", "places.links_house=on", "bosses.agahnim=on"}, 1, "",
+         "tovik: Cannot save \"heroes.srm\": bosses.agahnim is shown and never changed. Beating Agahnim again would "
+         "turn the Light and Dark Worlds over and take the story back to after the castle. Nothing was changed.\n"},
+    Case{"Agahnim's flag as the file holds it", {"set", "heroes.srm", "--game=3", "bosses.agahnim=off"}, 0, "", "",
+         "heroes.srm", [] { return kHeroes; }},
+    Case{"a place misspelt", {"set", "heroes.srm", "--game=1", "places.spectacle_rok=on"}, 2, "",
+         "tovik: Unknown name \"places.spectacle_rok\"; did you mean places.spectacle_rock? See tovik --help.\n"},
+    Case{"a place that is no value", {"set", "heroes.srm", "--game=1", "places.sanctuary=taken"}, 2, "",
+         "tovik: places.sanctuary takes on or off (also true or false, 1 or 0), not \"taken\". See tovik --help.\n"}
 ), rowName<Case>);
 
 INSTANTIATE_TEST_SUITE_P(Show, CommandLines, testing::Values(
@@ -1029,6 +1053,31 @@ std::string withLines(const std::string& shown, const std::vector<std::pair<std:
     return text.substr(1);
 }
 
+// The world of a game that has taken nothing, as show prints it after the
+// rest: every place and boss, in --text one line each, in JSON an object of
+// the places and one of the bosses.
+std::string nothingTakenShown()
+{
+    std::string text;
+    for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
+        if (tovik::kGameValueRows[i].place)
+            text += tovik::gameValueName(i) + ": off\n";
+    }
+    return text;
+}
+
+std::string nothingTakenJson()
+{
+    std::string places, bosses;
+    for (const tovik::GameValueRow& row : tovik::kGameValueRows) {
+        if (!row.place)
+            continue;
+        std::string& part = row.part == "bosses" ? bosses : places;
+        part += (part.empty() ? "\"" : ", \"") + std::string(row.key) + "\": false";
+    }
+    return ", \"places\": {" + places + "}, \"bosses\": {" + bosses + "}";
+}
+
 const std::string kAfterFirstDungeonShown = withLines(kNewFileShown, {
     {"heart_containers", "4"}, {"heart_pieces", "2"}, {"hyrule_castle.map", "on"}, {"hyrule_castle.big_key", "on"},
     {"eastern_palace.map", "on"}, {"eastern_palace.compass", "on"}, {"eastern_palace.big_key", "on"},
@@ -1096,7 +1145,9 @@ const std::string kAfterFirstDungeonJson =
 TEST(TheGamesOwnStates, ShowPrintsEachInFull)
 {
     const Folder folder;
-    const std::vector<std::string> expected{"\n" + kNewFileShown, "\n" + kAfterFirstDungeonShown, "\n" + finishedGameShown()};
+    const std::vector<std::string> expected{"\n" + kNewFileShown + nothingTakenShown(),
+                                            "\n" + kAfterFirstDungeonShown + nothingTakenShown(),
+                                            "\n" + finishedGameShown() + nothingTakenShown()};
     for (int game = 1; game <= 3; ++game) {
         const Ran text = runTovik(folder.path(), {"show", "heroes.srm", "--text", "--game", std::to_string(game)});
         EXPECT_EQ(text.status, 0) << text.err;
@@ -1110,7 +1161,7 @@ TEST(TheGamesOwnStates, ShowPrintsEachInFull)
     const std::size_t bottles = json.out.find("\"bottles\": [null, null, null, null]");
     ASSERT_NE(bottles, std::string::npos);
     EXPECT_EQ(json.out.substr(bottles + std::string("\"bottles\": [null, null, null, null]").size()),
-              kAfterFirstDungeonJson + "\n");
+              kAfterFirstDungeonJson.substr(0, kAfterFirstDungeonJson.size() - 1) + nothingTakenJson() + "}\n");
 }
 
 // Beyond the window's ranges and between its entries: levels above their

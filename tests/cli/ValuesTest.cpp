@@ -126,9 +126,14 @@ TEST(Help, ListsEveryNameOfTheWholeGameWithWhatItTakes)
     const std::string help = tovik::wording::commandsHelp();
     for (std::size_t i = 0; i < tovik::kGameValueCount; ++i) {
         const tovik::GameValueRow& row = tovik::kGameValueRows[i];
-        // A dungeon's names are its name in the list of dungeons and the part after the dot.
+        // A dungeon's names are its name in the list of dungeons and the part
+        // after the dot; a place's, "places.NAME" or "bosses.NAME" and its NAME.
         const bool dungeon = row.group == tovik::ValueGroup::Dungeons;
-        const std::string name = dungeon ? std::string(row.key) : tovik::gameValueName(i);
+        const bool place = row.group == tovik::ValueGroup::Places;
+        const std::string name = dungeon || place ? std::string(row.key) : tovik::gameValueName(i);
+        if (place) {
+            EXPECT_NE(help.find(" " + std::string(row.part) + ".NAME"), std::string::npos) << row.part;
+        }
         EXPECT_NE(help.find(" " + name), std::string::npos) << name;
         if (dungeon) {
             EXPECT_NE(help.find(" " + std::string(row.part)), std::string::npos) << row.part;

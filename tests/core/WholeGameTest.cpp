@@ -297,7 +297,8 @@ TEST(Texts, OfNoValueOfTheRowsKind)
 
 TEST(Names, EveryNameIsDottedLowerCaseAndFoundInAnyCase)
 {
-    EXPECT_EQ(kGameValueCount, 6u + 14u * 5u - 1u + 3u + 7u + 4u + 5u + 6u + 2u + 3u);
+    // The world's places: 160 chests, 18 heart pieces free in an area or a room, 13 bosses.
+    EXPECT_EQ(kGameValueCount, 6u + 14u * 5u - 1u + 3u + 7u + 4u + 5u + 6u + 2u + 3u + 160u + 18u + 13u);
     for (std::size_t i = 0; i < kGameValueCount; ++i) {
         const std::string name = gameValueName(i);
         std::string upper = name;

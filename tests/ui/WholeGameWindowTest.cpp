@@ -576,8 +576,10 @@ void WholeGameWindowTest::tabOrderFollowsTheGroups()
     QWidget* first = m_window->control(0);
     QTRY_VERIFY(m_window->focusWidget() == first || first->isAncestorOf(m_window->focusWidget()));
     QList<QWidget*> expected;
-    for (std::size_t row = 1; row < tovik::kGameValueCount; ++row)
-        expected << m_window->control(row);
+    for (std::size_t row = 1; row < tovik::kGameValueCount; ++row) {
+        if (tovik::kGameValueRows[row].group != tovik::ValueGroup::Places) // the window of places shows them
+            expected << m_window->control(row);
+    }
     auto* buttons = m_window->findChild<QDialogButtonBox*>();
     expected << buttons->button(QDialogButtonBox::Ok) << buttons->button(QDialogButtonBox::Cancel) << first;
     for (QWidget* next : expected) {
