@@ -11,6 +11,7 @@ here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/sample_battery_save.sh"
 . "$here/window_waits.sh"
+. "$here/drive_editor.sh"
 . "$here/test_folder.sh"
 
 savestate=$work/link.zst
@@ -19,31 +20,6 @@ cp "$savestate" "$work/expected"
 battery=$work/zelda.srm
 write_sample_battery_save "$battery"
 cp "$battery" "$work/expected.srm"
-
-# start_editor: starts the editor and waits for its window, whose id goes in
-# $form. The Save button has the focus.
-start_editor() {
-    "$tovik" &
-    pid=$!
-    form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
-}
-
-# load_file FILE: File > Load, and names FILE in the file dialog.
-load_file() {
-    xdotool windowfocus --sync "$form" key alt+f l
-    dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
-    xdotool windowfocus --sync "$dialog" type --delay 20 "$1"
-    xdotool key Return
-}
-
-# quit_editor: File > Exit; the program ends at once, successfully.
-quit_editor() {
-    xdotool windowfocus --sync "$form" key alt+f x
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
-}
 
 start_editor
 load_file "$savestate"

@@ -11,6 +11,7 @@ tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/window_waits.sh"
+. "$here/drive_editor.sh"
 . "$here/test_folder.sh"
 
 savestate=$work/link.zst
@@ -22,21 +23,12 @@ edit_and_save() {
     poke "$savestate" 65408 96                   # 12 heart containers, in eighths
     poke "$savestate" 65409 28                   # life 3.5 hearts
     cp "$savestate" "$work/expected"
-    "$tovik" &
-    pid=$!
-    form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
-    xdotool windowfocus --sync "$form" key alt+f l
-    dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
-    xdotool windowfocus --sync "$dialog" type --delay 20 "$savestate"
-    xdotool key Return
+    start_editor
+    load_file "$savestate"
     answer_message
     xdotool windowfocus --sync "$form" key "$@" alt+s
     answer_message
-    xdotool windowfocus --sync "$form" key alt+f x
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
+    quit_editor
 }
 
 # Shift+Tab from Save: "Max H. Containers", the last control before it.

@@ -11,6 +11,7 @@ tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/window_waits.sh"
+. "$here/drive_editor.sh"
 . "$here/test_folder.sh"
 
 # start FILE: starts the editor on FILE from another folder, so that a
@@ -35,15 +36,6 @@ answer_over_form() {
     answer_message
 }
 
-# quit: File > Exit, and the editor ends successfully.
-quit() {
-    xdotool windowfocus --sync "$form" key alt+f x
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "the editor ended with status $status"
-}
-
 # A savestate: "Loaded.", then Save changes the arrows typed into it. Its
 # name is taken as the bytes it is, UTF-8 or not ("café" as Latin-1 writes it).
 for name in link.zst "$(printf 'caf\351.zst')"; do
@@ -54,7 +46,7 @@ for name in link.zst "$(printf 'caf\351.zst')"; do
     xdotool windowfocus --sync "$form" key Tab Tab ctrl+a type "45"
     xdotool key alt+s
     answer_message
-    quit
+    quit_editor
     poke "$work/expected" 65419 45
     cmp "$work/expected" "$work/$name" || fail "the savestate named $name at start was not the one saved"
 done
@@ -71,6 +63,6 @@ next=$(focus_leaves "$form") || fail "neither a message nor the file dialog appe
 [ "$(xdotool getwindowname "$next")" != Tovik ] || fail "Save showed a message after a refused load"
 xdotool windowfocus --sync "$next" key Escape
 closed "$next"
-quit
+quit_editor
 [ "$(cat "$work/notes.zst")" = "Dear diary," ] || fail "the refused file changed"
 echo "1 passed, 0 failed"

@@ -9,19 +9,15 @@ tovik=$1
 here=$(dirname "$0")
 . "$here/sample_savestate.sh"
 . "$here/window_waits.sh"
+. "$here/drive_editor.sh"
 . "$here/test_folder.sh"
 
 savestate=$work/link.zst
 write_sample_savestate "$savestate"
 cp "$savestate" "$work/expected"
 
-"$tovik" &
-pid=$!
-form=$(window '^Tovik: A Link to the Past$') || fail "the editor's window did not appear"
-xdotool windowfocus --sync "$form" key alt+f l
-dialog=$(focus_leaves "$form") || fail "the file dialog did not appear"
-xdotool windowfocus --sync "$dialog" type --delay 20 "$savestate"
-xdotool key Return
+start_editor
+load_file "$savestate"
 answer_message
 
 # First visit: the heart pieces (Alt+I) to 3, kept with Enter.
@@ -42,11 +38,7 @@ closed "$game"
 cmp -s "$work/expected" "$savestate" || fail "the savestate changed before Save"
 xdotool windowfocus --sync "$form" key alt+s
 answer_message
-xdotool windowfocus --sync "$form" key alt+f x
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+quit_editor
 
 # $7EF000 lies at offset 0xC13 + 0xF000 of a ZSNES savestate; the name
 # stays as it was.

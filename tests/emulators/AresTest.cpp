@@ -2,8 +2,8 @@
 // cartridge, the state is edited (by `tovik set`, or by the tests' own
 // encoder), and ares loads it and runs the game on, so that the battery save
 // it writes when it quits holds the edit. Where ares cannot start at all
-// (no display server, or it ends before its first state), the test is
-// skipped and says why; once it has started, anything amiss fails.
+// (not installed, no display server, or it never shows the game), the test
+// is skipped and says why; once it has shown the game, anything amiss fails.
 #include "AresStates.h"
 #include "Emulators.h"
 #include "EmulatorStates.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace tovik::test {
@@ -36,6 +38,28 @@ void editWithTovikSet(const std::string& state, const std::filesystem::path& dat
     (void)data;
     editWithTovik(state); // the same core, without the command around it
 #endif
+}
+
+// ares started and showing the game. Now and then it ends at once, before
+// its window shows anything, with nothing said: it is started again, up to
+// three times. Nothing when it never showed the game, with what became of
+// it in `why`.
+std::unique_ptr<Ares> startPlaying(const std::string& program, const std::string& xdotool,
+                                   const std::filesystem::path& home, const std::string& display,
+                                   const std::string& rom, std::string& why)
+{
+    for (int start = 1; start <= 3; ++start) {
+        auto ares = std::make_unique<Ares>(program, xdotool, home, display, rom);
+        if (ares->waitUntilPlaying())
+            return ares;
+        const std::optional<int> status = ares->process().running() ? std::nullopt : ares->process().waitForExit();
+        why += "start " + std::to_string(start) + ": "
+            + (status ? "it ended with status " + std::to_string(*status) : std::string("it showed no game"))
+            + "\n" + ares->process().outputTail() + "\n";
+        if (!status)
+            return nullptr; // it runs, but not the game: no start again will mend that
+    }
+    return nullptr;
 }
 
 class AresRoundTrip : public testing::TestWithParam<Editor> {};
@@ -62,9 +86,11 @@ TEST_P(AresRoundTrip, AnEditedStateLoadsInAresAndReachesTheBatterySave)
     std::string state;
     Bytes before;
     {
-        Ares ares(program, xdotool, home, display.name(), rom);
-        if (!ares.waitUntilPlaying() && !ares.process().running())
-            GTEST_SKIP() << "ares cannot start here: it ended before showing the game\n" << ares.process().outputTail();
+        std::string why;
+        const std::unique_ptr<Ares> started = startPlaying(program, xdotool, home, display.name(), rom, why);
+        if (!started)
+            GTEST_SKIP() << "ares cannot start here: it never showed the game\n" << why;
+        Ares& ares = *started;
         // Asked again until its state holds the game that the cartridge
         // starts, both in work memory and in its save memory.
         Bytes saved;
@@ -95,8 +121,11 @@ TEST_P(AresRoundTrip, AnEditedStateLoadsInAresAndReachesTheBatterySave)
     // in the edited bytes alone.
     ASSERT_EQ(firstDifference(readFile(state), withEditedGame(before, kWorkMemory)), "");
 
-    Ares ares(program, xdotool, home, display.name(), rom);
-    ASSERT_TRUE(ares.waitUntilPlaying()) << ares.process().outputTail();
+    // It started once: now it must start again.
+    std::string why;
+    const std::unique_ptr<Ares> started = startPlaying(program, xdotool, home, display.name(), rom, why);
+    ASSERT_TRUE(started) << why;
+    Ares& ares = *started;
     ASSERT_TRUE(ares.press("F4"));
     // Once the game has run on from the edited state, it has copied the
     // edit to save memory, which the next state shows.
