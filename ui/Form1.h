@@ -1,7 +1,8 @@
 // The editor's main window: every editable value of a game, from a savestate or
 // a battery save, in a control of its own, the Save button, and the File,
 // Game and Help menus. Game > Whole Game opens the rest of the game in a
-// second window, whose changes this window's Save writes too.
+// second window, and Game > Places the world's places in a third; this
+// window's Save writes the changes of all three.
 #pragma once
 
 #include "CommonDialog.h"

@@ -205,9 +205,16 @@ void PlacesWindow::showEvent(QShowEvent* event)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Wide enough for the longest name and its kind, as tall as the screen allows.
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        // The regions as wide as their names and counts (and a count's
+        // second digit); the places take the rest.
+        m_regions->setFixedWidth(m_regions->sizeHintForColumn(0) + 2 * m_regions->frameWidth()
+                                 + m_regions->fontMetrics().horizontalAdvance(QStringLiteral("00")));
+        const QMargins margins = layout()->contentsMargins();
         QSize wanted = sizeHint();
-        wanted.rwidth() = std::max(wanted.width(), m_regions->sizeHintForColumn(0) + m_scroll->widget()->sizeHint().width()
-                                                       + scrollBar + 6 * layout()->spacing());
+        wanted.rwidth() = std::max(wanted.width(), margins.left() + margins.right() + m_regions->width()
+                                                       + 2 * layout()->spacing()
+                                                       + m_scroll->widget()->sizeHint().width() + scrollBar
+                                                       + 2 * m_scroll->frameWidth());
         wanted.rheight() = std::max(wanted.height(), m_scroll->widget()->sizeHint().height() / 3);
         if (const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen())
             wanted = wanted.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
