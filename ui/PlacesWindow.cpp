@@ -127,7 +127,6 @@ void PlacesWindow::build()
             auto* box = new QCheckBox(fromView(place.name));
             box->setAccessibleName(fromView(place.name));
             auto* kind = new QLabel(kindText(place));
-            kind->setBuddy(box);
             grid->addWidget(box, line, 0);
             grid->addWidget(kind, line++, 1);
             m_boxes[row] = box;
@@ -140,7 +139,7 @@ void PlacesWindow::build()
                 why->setWordWrap(true);
                 why->setIndent(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) * 2);
                 grid->addWidget(why, line++, 0, 1, 2);
-                kind->setProperty("reason", QVariant::fromValue<QWidget*>(why));
+                m_reasons[row] = why;
                 box->setToolTip(why->text());
             }
             connect(box, &QCheckBox::toggled, this, &PlacesWindow::update);
@@ -296,8 +295,8 @@ void PlacesWindow::showPlaces()
         const bool shown = typed.isEmpty() ? place.region == region : finds(typed, wordsOf(fromView(place.name)));
         m_boxes[row]->setVisible(shown);
         m_kinds[row]->setVisible(shown);
-        if (auto* why = m_kinds[row]->property("reason").value<QWidget*>())
-            why->setVisible(shown);
+        if (m_reasons[row])
+            m_reasons[row]->setVisible(shown);
     }
 }
 

@@ -71,6 +71,7 @@ private:
 
     std::array<QCheckBox*, tovik::kGameValueCount> m_boxes{};
     std::array<QWidget*, tovik::kGameValueCount> m_kinds{};
+    std::array<QWidget*, tovik::kGameValueCount> m_reasons{}; // why a flag is never changed
     tovik::WholeGame m_shown{};
     std::function<tovik::WholeGame()> m_source;
     QLabel* m_totals = nullptr;

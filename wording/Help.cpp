@@ -102,13 +102,12 @@ std::string placesHelp()
         if (!names.empty())
             help += "  " + std::string(kRegionLabels[r]) + ":\n" + wrapped(names, ", ");
     }
-    std::vector<std::string_view> shownOnly;
+    std::string shownOnly;
     for (const WorldPlace& place : kPlaces) {
         if (place.fixed != Fixed::No)
-            shownOnly.push_back(place.key);
+            shownOnly += (shownOnly.empty() ? "" : " and ") + std::string(place.key);
     }
-    return help + "  bosses.NAME (" + std::string(shownOnly[0]) + " and " + std::string(shownOnly[1])
-        + " are shown, never set):\n" + wrapped(bosses, ", ");
+    return help + "  bosses.NAME (" + shownOnly + " shown, never set):\n" + wrapped(bosses, ", ");
 }
 
 } // namespace
