@@ -96,14 +96,17 @@ std::string placesHelp()
     for (std::size_t r = 0; r < kRegionLabels.size(); ++r) {
         std::vector<std::string_view> names;
         for (const std::size_t row : placeRowsOf(static_cast<Region>(r))) {
-            const WorldPlace& place = *kGameValueRows[row].place;
-            (place.isBoss() ? bosses : names).push_back(place.key);
+            if (!kGameValueRows[row].place->isBoss())
+                names.push_back(kGameValueRows[row].key);
         }
         if (!names.empty())
             help += "  " + std::string(kRegionLabels[r]) + ":\n" + wrapped(names, ", ");
     }
+    // The bosses in the order the game meets them.
     std::string shownOnly;
     for (const WorldPlace& place : kPlaces) {
+        if (place.isBoss())
+            bosses.push_back(place.key);
         if (place.fixed != Fixed::No)
             shownOnly += (shownOnly.empty() ? "" : " and ") + std::string(place.key);
     }
