@@ -10,7 +10,7 @@ constexpr std::array<std::size_t, kPlaces.size()> kPlaceRows = [] {
     std::array<std::size_t, kPlaces.size()> rows{};
     std::size_t n = 0;
     for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
-        if (kGameValueRows[i].place)
+        if (kGameValueRows[i].group == ValueGroup::Places)
             rows[n++] = i; // one row a place: more would not fit
     }
     return rows;
