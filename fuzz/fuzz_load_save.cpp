@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Arbitrary values of the whole game: a save writes them, or refuses
     // and writes nothing; either way no byte outside the rows' own (and the
-    // keys in play and a dropped follower's mark) changes, and what it
-    // saved loads back.
+    // keys in play, a dropped follower's mark and the copies of the room the
+    // hero stands in) changes, and what it saved loads back.
     if (!saved.ok())
         return 0;
     WholeGame game = loaded.shownGame;
@@ -158,8 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             owned[blockOffset(row.address) + static_cast<std::size_t>(i)] = true;
     }
     owned[blockOffset(kKeysInPlayAddress)] = owned[blockOffset(kFollowerDroppedAddress)] = true;
+    // And the working copies of the room the hero stands in, in work memory.
+    const std::size_t roomCopies = block - (kSaveBlockAddress - kRoomCopiesAddress);
     for (std::size_t i = 0; i < afterGame.size(); ++i) {
-        if (i < block || i >= block + kSaveBlockSize || !owned[i - block])
+        const bool inBlock = i >= block && i < block + kSaveBlockSize && owned[i - block];
+        if (!inBlock && (i < roomCopies || i >= roomCopies + 4))
             require(afterGame[i] == after[i]);
     }
     if (!gameSaved.ok()) {

@@ -7,7 +7,9 @@
 #include "GameFile.h"
 #include "Messages.h"
 #include "RecentFiles.h"
+#include "PlacesWindow.h"
 #include "WholeGameWindow.h"
+#include "game/Places.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -93,6 +95,7 @@ Form1::Form1(QWidget* parent)
     connect(ui.MenuFileRecent, &QMenu::aboutToShow, this, &Form1::MenuFileRecent_AboutToShow);
     connect(ui.mnuAbout, &QAction::triggered, this, &Form1::mnuAbout_Click);
     connect(ui.mnuWholeGame, &QAction::triggered, this, &Form1::mnuWholeGame_Click);
+    connect(ui.mnuPlaces, &QAction::triggered, this, &Form1::mnuPlaces_Click);
     connect(ui.cmdSave, &QPushButton::clicked, this, &Form1::cmdSave_Click);
     // The bomb count is the bomb item itself: typing a count ticks its box.
     for (std::size_t i = 0; i < tovik::kNumberFields.size(); ++i) {
@@ -216,18 +219,53 @@ void Form1::mnuWholeGame_Click()
 {
     if (m_nativePath.empty())
         return;
-    if (!m_wholeGameWindow) {
-        m_wholeGameWindow = new WholeGameWindow(this);
-        m_wholeGameWindow->showGame(m_loaded.shownGame);
-    }
-    m_wholeGameWindow->show();
+    builtWholeGameWindow()->show();
     m_wholeGameWindow->raise();
     m_wholeGameWindow->activateWindow();
 }
 
+WholeGameWindow* Form1::builtWholeGameWindow()
+{
+    if (!m_wholeGameWindow) {
+        m_wholeGameWindow = new WholeGameWindow(this);
+        m_wholeGameWindow->showGame(m_loaded.shownGame);
+    }
+    return m_wholeGameWindow;
+}
+
+void Form1::mnuPlaces_Click()
+{
+    if (m_nativePath.empty())
+        return;
+    if (!m_placesWindow) {
+        m_placesWindow = new PlacesWindow(this);
+        m_placesWindow->setGameSource([this] {
+            return m_wholeGameWindow ? m_wholeGameWindow->game() : m_loaded.shownGame;
+        });
+        m_placesWindow->showGame(m_loaded.shownGame);
+        connect(m_placesWindow, &PlacesWindow::heartsToAgree, this, &Form1::makeHeartsAgree);
+    }
+    m_placesWindow->show();
+    m_placesWindow->raise();
+    m_placesWindow->activateWindow();
+}
+
+void Form1::makeHeartsAgree()
+{
+    const tovik::WholeGame game = wholeGame();
+    const tovik::WholeGame agreed = tovik::withHeartsOfPlaces(game);
+    WholeGameWindow* window = builtWholeGameWindow();
+    for (const std::size_t row : tovik::differingGameValues(game, agreed))
+        window->change(row, agreed[row]);
+    m_placesWindow->refresh();
+}
+
 tovik::WholeGame Form1::wholeGame() const
 {
-    return m_wholeGameWindow ? m_wholeGameWindow->game() : m_loaded.shownGame;
+    tovik::WholeGame game = m_wholeGameWindow ? m_wholeGameWindow->game() : m_loaded.shownGame;
+    if (m_placesWindow)
+        m_placesWindow->placesInto(game);
+    return game;
 }
 
 void Form1::loadFile(const std::string& nativePath) { LoadSavestate(nativePath); }
@@ -265,7 +303,10 @@ void Form1::LoadSavestate(const std::string& path)
     recentFiles::add(path);
     if (m_wholeGameWindow)
         m_wholeGameWindow->showGame(loaded.shownGame);
+    if (m_placesWindow)
+        m_placesWindow->showGame(loaded.shownGame);
     ui.mnuWholeGame->setEnabled(true);
+    ui.mnuPlaces->setEnabled(true);
     showDone(this, FileCommand::Load);
 }
 
@@ -327,6 +368,8 @@ void Form1::SaveSavestate(const std::string& path)
     setFormValues(values);
     if (m_wholeGameWindow)
         m_wholeGameWindow->showGame(game);
+    if (m_placesWindow)
+        m_placesWindow->showGame(game);
     showDone(this, FileCommand::Save);
 }
 
@@ -335,6 +378,15 @@ void Form1::SaveSavestate(const std::string& path)
 void Form1::refuseGameValue(const tovik::Outcome& outcome, const tovik::WholeGame& game)
 {
     const std::size_t row = outcome.gameRefusal->row;
+    if (tovik::kGameValueRows[row].place) {
+        // A place: in the window of places.
+        showFailure(this, FileCommand::Save, outcome, ShownField{gameValueLabel(row), shownGameValue(row, game[row])},
+                    &game);
+        mnuPlaces_Click();
+        m_placesWindow->reveal(row);
+        m_placesWindow->box(row)->setFocus();
+        return;
+    }
     const ShownField shown = m_wholeGameWindow
         ? ShownField{gameValueLabel(row), m_wholeGameWindow->shownText(row)}
         : ShownField{gameValueLabel(row), shownGameValue(row, game[row])};

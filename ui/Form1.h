@@ -1,7 +1,8 @@
 // The editor's main window: every editable value of a game, from a savestate or
 // a battery save, in a control of its own, the Save button, and the File,
 // Game and Help menus. Game > Whole Game opens the rest of the game in a
-// second window, whose changes this window's Save writes too.
+// second window, and Game > Places the world's places in a third; this
+// window's Save writes the changes of all three.
 #pragma once
 
 #include "CommonDialog.h"
@@ -20,6 +21,7 @@
 #include <string_view>
 
 class BottleList;
+class PlacesWindow;
 class WholeGameWindow;
 class QCheckBox;
 class QLineEdit;
@@ -47,6 +49,8 @@ public:
 
     // The second window, once Game > Whole Game has opened it.
     WholeGameWindow* wholeGameWindow() const { return m_wholeGameWindow; }
+    // The window of places, once Game > Places has opened it.
+    PlacesWindow* placesWindow() const { return m_placesWindow; }
 
     // A control, as the window shows it: its label and what it holds.
     ShownField shownField(tovik::FieldRef field) const;
@@ -73,6 +77,7 @@ private slots:
     void MenuFileRecent_AboutToShow();
     void mnuAbout_Click();
     void mnuWholeGame_Click();
+    void mnuPlaces_Click();
 
 private:
     void Form_Unload(QCloseEvent* event);
@@ -90,8 +95,14 @@ private:
     QWidget* widgetOf(tovik::FieldRef field) const;
     QString labelOf(const QWidget* control) const;
     QString labelOf(tovik::FieldRef field) const;
-    // The whole game as the second window holds it, or as loaded when it was never opened.
+    // The whole game as the second window and the window of places hold it,
+    // or as loaded where they were never opened.
     tovik::WholeGame wholeGame() const;
+    // The second window, built (not shown) if it was not yet.
+    WholeGameWindow* builtWholeGameWindow();
+    // The notice's action of the window of places: the hearts, in the second
+    // window, as the places taken make them.
+    void makeHeartsAgree();
 
     std::array<QLineEdit*, tovik::kNumberFields.size()> m_textFields;
     std::array<QCheckBox*, tovik::kCheckFields.size()> m_checkBoxes;
@@ -104,4 +115,5 @@ private:
     tovik::LoadedGame m_loaded; // what the last load or save saw of FilePath
     WholeGameWindow* m_wholeGameWindow = nullptr; // built when first opened
     tovik::BackupLimits m_backupLimits;
+    PlacesWindow* m_placesWindow = nullptr;       // built when first opened
 };

@@ -296,7 +296,13 @@ void WholeGameWindow::showWaiting()
     m_waiting->setVisible(waiting > 0);
 }
 
-void WholeGameWindow::setValue(std::size_t i, const tovik::GameValue& value)
+void WholeGameWindow::change(std::size_t row, const tovik::GameValue& value)
+{
+    if (m_controls[row])
+        setValue(row, value, false);
+}
+
+void WholeGameWindow::setValue(std::size_t i, const tovik::GameValue& value, bool asShown)
 {
     const tovik::GameValueRow& row = tovik::kGameValueRows[i];
     QWidget* control = m_controls[i];
@@ -345,7 +351,8 @@ void WholeGameWindow::setValue(std::size_t i, const tovik::GameValue& value)
         break;
     }
     }
-    control->setProperty("shownState", stateOf(control));
+    if (asShown)
+        control->setProperty("shownState", stateOf(control));
 }
 
 tovik::GameValue WholeGameWindow::valueOf(std::size_t i) const

@@ -31,6 +31,8 @@ public:
     void showGame(const tovik::WholeGame& game);
     // The values the controls hold: the shown game with the user's changes.
     tovik::WholeGame game() const;
+    // Changes a row's control to `value`, as the user would.
+    void change(std::size_t row, const tovik::GameValue& value);
 
     // The control of a row, as the tests and a refusal find it; none for
     // the places, which the window of places shows.
@@ -48,7 +50,7 @@ protected:
 
 private:
     void build();
-    void setValue(std::size_t row, const tovik::GameValue& value);
+    void setValue(std::size_t row, const tovik::GameValue& value, bool asShown = true);
     tovik::GameValue valueOf(std::size_t row) const;
     void showWaiting();
 

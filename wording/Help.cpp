@@ -96,19 +96,21 @@ std::string placesHelp()
     for (std::size_t r = 0; r < kRegionLabels.size(); ++r) {
         std::vector<std::string_view> names;
         for (const std::size_t row : placeRowsOf(static_cast<Region>(r))) {
-            const WorldPlace& place = *kGameValueRows[row].place;
-            (place.isBoss() ? bosses : names).push_back(place.key);
+            if (!kGameValueRows[row].place->isBoss())
+                names.push_back(kGameValueRows[row].key);
         }
         if (!names.empty())
             help += "  " + std::string(kRegionLabels[r]) + ":\n" + wrapped(names, ", ");
     }
-    std::vector<std::string_view> shownOnly;
+    // The bosses in the order the game meets them.
+    std::string shownOnly;
     for (const WorldPlace& place : kPlaces) {
+        if (place.isBoss())
+            bosses.push_back(place.key);
         if (place.fixed != Fixed::No)
-            shownOnly.push_back(place.key);
+            shownOnly += (shownOnly.empty() ? "" : " and ") + std::string(place.key);
     }
-    return help + "  bosses.NAME (" + std::string(shownOnly[0]) + " and " + std::string(shownOnly[1])
-        + " are shown, never set):\n" + wrapped(bosses, ", ");
+    return help + "  bosses.NAME (" + shownOnly + " shown, never set):\n" + wrapped(bosses, ", ");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // each, with its name, its label, where it lies in the save block, how it is
 // coded and what the game accepts. The command line, the JSON, the second
 // window and the tests walk this table; none of them lists the values again.
+// Its last rows are the world's places, one for each of PlaceTable.h.
 // The addresses and rules are the game's own (see "The whole game" in
 // docs/command-line.md, and docs/whole-game.md); bytes that the game never
 // uses, and those it keeps for itself (pending refills, where a set-down

@@ -6,19 +6,13 @@ namespace tovik {
 
 namespace {
 
-constexpr std::size_t kFirstPlaceRow = [] {
-    for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
-        if (kGameValueRows[i].place)
-            return i;
-    }
-    return kGameValueRows.size();
-}();
-static_assert(kFirstPlaceRow + kPlaces.size() == kGameValueCount, "the places are the table's last rows");
-
 constexpr std::array<std::size_t, kPlaces.size()> kPlaceRows = [] {
     std::array<std::size_t, kPlaces.size()> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = kFirstPlaceRow + i;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i) {
+        if (kGameValueRows[i].group == ValueGroup::Places)
+            rows[n++] = i; // one row a place: more would not fit
+    }
     return rows;
 }();
 

@@ -323,20 +323,24 @@ void Form1LayoutTest::menus()
         QCOMPARE(file[i]->text(), QString::fromUtf8(fileEntries[i].text)); // a separator's text would show beside its line
     }
     const QList<QAction*> game = bar[1]->menu()->actions();
-    QCOMPARE(game.size(), 1);
+    QCOMPARE(game.size(), 2);
     QCOMPARE(game[0]->objectName(), QStringLiteral("mnuWholeGame"));
     QCOMPARE(game[0]->text(), QStringLiteral("&Whole Game…"));
+    QCOMPARE(game[1]->objectName(), QStringLiteral("mnuPlaces"));
+    QCOMPARE(game[1]->text(), QStringLiteral("&Places…"));
     const QList<QAction*> help = bar[2]->menu()->actions();
     QCOMPARE(help.size(), 1);
     QCOMPARE(help[0]->objectName(), QStringLiteral("mnuAbout"));
     QCOMPARE(help[0]->text(), QStringLiteral("&About"));
 
     // Load, Save and Exit have the shortcut keys of every desktop editor,
-    // and the second window its Ctrl+G; nothing else has one.
+    // the second window its Ctrl+G and the window of places its Ctrl+P;
+    // nothing else has one.
     const std::map<QString, QKeySequence> shortcuts{{QStringLiteral("MenuFileLoad"), QKeySequence(Qt::CTRL | Qt::Key_O)},
                                                     {QStringLiteral("mnuSave"), QKeySequence(Qt::CTRL | Qt::Key_S)},
                                                     {QStringLiteral("MenuFileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
-                                                    {QStringLiteral("mnuWholeGame"), QKeySequence(Qt::CTRL | Qt::Key_G)}};
+                                                    {QStringLiteral("mnuWholeGame"), QKeySequence(Qt::CTRL | Qt::Key_G)},
+                                                    {QStringLiteral("mnuPlaces"), QKeySequence(Qt::CTRL | Qt::Key_P)}};
     for (QAction* action : m_form->findChildren<QAction*>()) {
         const auto shortcut = shortcuts.find(action->objectName());
         QCOMPARE(action->shortcuts(), shortcut == shortcuts.end() ? QList<QKeySequence>{}
