@@ -84,6 +84,7 @@ void PlacesWindow::build()
 {
     m_totals = new QLabel;
     m_totals->setAccessibleName(tr("Totals"));
+    m_totals->setWordWrap(true); // on a small screen at a large scale, two lines
     m_notice = new QLabel;
     m_notice->setWordWrap(true);
     m_agree = new QPushButton(tr("Make the &hearts agree"));

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
     void ganonsAndAgahnimsFlagsAreShownNeverChanged();
     void accessKeysAreEachUsedOnce();
     void followsTheDesktopsPalette();
+    void fitsTheScreenAndItsRegionsNames();
 
 private:
     void backToWindow(QWidget* window);
@@ -405,6 +407,24 @@ void PlacesWindowTest::followsTheDesktopsPalette()
         QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette) && widget->styleSheet().isEmpty(), qPrintable(name));
         QVERIFY2(widget->palette().color(QPalette::Base) == dark.color(QPalette::Base), qPrintable(name));
         QVERIFY2(widget->palette().color(QPalette::WindowText) == dark.color(QPalette::WindowText), qPrintable(name));
+    }
+}
+
+// Run at the scales of 1, 1.5 and 2 (tests/ui/CMakeLists.txt).
+void PlacesWindowTest::fitsTheScreenAndItsRegionsNames()
+{
+    loadThroughMenu(m_path);
+    QVERIFY(openPlaces());
+    const QRect screen = m_window->screen()->availableGeometry();
+    QVERIFY2(m_window->width() <= screen.width() && m_window->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(m_window->width()).arg(m_window->height())
+                            .arg(screen.width()).arg(screen.height())));
+    // Every region's name and count whole, without scrolling sideways.
+    auto* regions = m_window->findChild<QListWidget*>();
+    for (int i = 0; i < regions->count(); ++i) {
+        const QListWidgetItem* item = regions->item(i);
+        QVERIFY2(regions->fontMetrics().horizontalAdvance(item->text()) <= regions->viewport()->width(),
+                 qPrintable(item->text()));
     }
 }
 
