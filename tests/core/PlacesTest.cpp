@@ -7,6 +7,7 @@
 #include "GameFile.h"
 #include "GameFiles.h"
 #include "GameStates.h"
+#include "GameValueRows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ namespace {
 
 using test::Bytes;
 using test::GameBlock;
+using test::row;
+using test::with;
 using Offsets = std::map<std::size_t, std::uint8_t>; // offset in the save block, the bits set there
 
 SaveBlock blockOf(const Offsets& bytes)
@@ -27,21 +30,6 @@ SaveBlock blockOf(const Offsets& bytes)
     for (const auto& [offset, byte] : bytes)
         block.at(offset) |= byte;
     return block;
-}
-
-std::size_t row(std::string_view name)
-{
-    const std::optional<std::size_t> found = gameValueNamed(name);
-    EXPECT_TRUE(found) << name;
-    return found.value_or(0);
-}
-
-WholeGame with(WholeGame values, std::string_view name, std::string_view text)
-{
-    const std::optional<GameValue> value = readGameValueText(kGameValueRows[row(name)], text);
-    EXPECT_TRUE(value) << name << "=" << text;
-    values[row(name)] = value.value_or(GameValue{});
-    return values;
 }
 
 // Every heart piece of the game, where the game keeps it.

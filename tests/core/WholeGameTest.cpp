@@ -7,6 +7,7 @@
 #include "GameFile.h"
 #include "GameFiles.h"
 #include "GameStates.h"
+#include "GameValueRows.h"
 #include "MednafenStates.h"
 #include "MesenStates.h"
 
@@ -24,6 +25,8 @@ void PrintTo(const GameValue& value, std::ostream* out) { *out << value.number <
 namespace {
 
 using test::GameBlock;
+using test::row;
+using test::with;
 using test::Bytes;
 using Offsets = std::map<std::size_t, std::uint8_t>; // offset in the save block, byte
 
@@ -33,22 +36,6 @@ SaveBlock blockOf(const Offsets& bytes)
     for (const auto& [offset, byte] : bytes)
         block.at(offset) = byte;
     return block;
-}
-
-std::size_t row(std::string_view name)
-{
-    const std::optional<std::size_t> found = gameValueNamed(name);
-    EXPECT_TRUE(found) << name;
-    return found.value_or(0);
-}
-
-// `values` with `name` set to `text` as the command line reads it.
-WholeGame with(WholeGame values, std::string_view name, std::string_view text)
-{
-    const std::optional<GameValue> value = readGameValueText(kGameValueRows[row(name)], text);
-    EXPECT_TRUE(value) << name << "=" << text;
-    values[row(name)] = value.value_or(GameValue{});
-    return values;
 }
 
 // The bytes of the block that differ from `before`.

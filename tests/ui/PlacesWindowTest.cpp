@@ -13,6 +13,7 @@
 #include "PlacesWindow.h"
 #include "TestSetUp.h"
 #include "WholeGameWindow.h"
+#include "WindowTest.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -59,7 +60,7 @@ std::size_t rowNamed(const char* name)
 
 } // namespace
 
-class PlacesWindowTest final : public QObject {
+class PlacesWindowTest final : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -81,67 +82,26 @@ private slots:
     void fitsTheScreenAndItsRegionsNames();
 
 private:
-    void backToWindow(QWidget* window);
-    void loadThroughMenu(const QString& path);
     PlacesWindow* openPlaces();
     void search(const QString& text);
     void toggle(std::size_t row);
     void save();
     QStringList shownPlaces() const;
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<Form1> m_form;
     PlacesWindow* m_window = nullptr;
-    QString m_path;
 };
 
 void PlacesWindowTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_path = m_folder->filePath(QStringLiteral("link.zst"));
-    QVERIFY(writeFile(m_path, heroSavestate()));
-    m_answerer = std::make_unique<ModalAnswerer>();
-    m_form = showForm();
-    QVERIFY(m_form);
+    start(heroSavestate());
     m_window = nullptr;
 }
 
-void PlacesWindowTest::cleanup()
-{
-    QCOMPARE(m_answerer->unexpected(), 0);
-    QVERIFY(m_answerer->allAnswered());
-    m_form.reset();
-    m_answerer.reset();
-    m_folder.reset();
-}
-
-void PlacesWindowTest::backToWindow(QWidget* window)
-{
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
-void PlacesWindowTest::loadThroughMenu(const QString& path)
-{
-    m_answerer->then(ModalAnswerer::chooseFile(path));
-    m_answerer->then(ModalAnswerer::pressOk());
-    backToWindow(m_form.get());
-    QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
-    backToWindow(m_form.get());
-}
+void PlacesWindowTest::cleanup() { finish(); }
 
 PlacesWindow* PlacesWindowTest::openPlaces()
 {
-    backToWindow(m_form.get());
-    QTest::keyClick(m_form.get(), Qt::Key_P, Qt::ControlModifier);
-    m_window = m_form->placesWindow();
-    if (m_window && QTest::qWaitForWindowActive(m_window))
-        return m_window;
-    return nullptr;
+    return m_window = openWith(Qt::Key_P, &Form1::placesWindow);
 }
 
 // Alt+S to the search field, and the text typed over what it held.
@@ -170,8 +130,7 @@ void PlacesWindowTest::toggle(std::size_t row)
 void PlacesWindowTest::save()
 {
     m_answerer->then(ModalAnswerer::pressOk());
-    backToWindow(m_form.get());
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    clickSave();
 }
 
 QStringList PlacesWindowTest::shownPlaces() const

@@ -11,6 +11,7 @@
 #include "ModalAnswerer.h"
 #include "TestSetUp.h"
 #include "WholeGameWindow.h"
+#include "WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -59,7 +60,7 @@ std::size_t rowNamed(std::string_view part, std::string_view key)
 
 } // namespace
 
-class WholeGameWindowTest final : public QObject {
+class WholeGameWindowTest final : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -89,8 +90,6 @@ private slots:
     void accessKeysAreEachUsedOnce();
 
 private:
-    void backToWindow(QWidget* window);
-    void loadThroughMenu(const QString& path);
     // Opens the second window with Ctrl+G in the main window.
     WholeGameWindow* openWholeGame();
     // Replaces a value's text by typing, as a user would.
@@ -104,61 +103,20 @@ private:
     QAbstractSpinBox* spin(std::size_t row) { return qobject_cast<QAbstractSpinBox*>(m_window->control(row)); }
     QCheckBox* box(std::size_t row) { return qobject_cast<QCheckBox*>(m_window->control(row)); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<Form1> m_form;
     WholeGameWindow* m_window = nullptr;
-    QString m_path;
 };
 
 void WholeGameWindowTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_path = m_folder->filePath(QStringLiteral("link.zst"));
-    QVERIFY(writeFile(m_path, heroSavestate()));
-    m_answerer = std::make_unique<ModalAnswerer>();
-    m_form = showForm();
-    QVERIFY(m_form);
+    start(heroSavestate());
     m_window = nullptr;
 }
 
-void WholeGameWindowTest::cleanup()
-{
-    QCOMPARE(m_answerer->unexpected(), 0);
-    QVERIFY(m_answerer->allAnswered());
-    m_form.reset();
-    m_answerer.reset();
-    m_folder.reset();
-}
-
-void WholeGameWindowTest::backToWindow(QWidget* window)
-{
-    // A window manager gives the window the keyboard back when a modal box
-    // closes; the offscreen platform leaves that to the program.
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
-void WholeGameWindowTest::loadThroughMenu(const QString& path)
-{
-    m_answerer->then(ModalAnswerer::chooseFile(path));
-    m_answerer->then(ModalAnswerer::pressOk());
-    backToWindow(m_form.get());
-    QTest::keyClick(m_form.get(), Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_L);
-    backToWindow(m_form.get());
-}
+void WholeGameWindowTest::cleanup() { finish(); }
 
 WholeGameWindow* WholeGameWindowTest::openWholeGame()
 {
-    backToWindow(m_form.get());
-    QTest::keyClick(m_form.get(), Qt::Key_G, Qt::ControlModifier);
-    m_window = m_form->wholeGameWindow();
-    if (m_window && QTest::qWaitForWindowActive(m_window))
-        return m_window;
-    return nullptr;
+    return m_window = openWith(Qt::Key_G, &Form1::wholeGameWindow);
 }
 
 void WholeGameWindowTest::typeInto(std::size_t row, const QString& text)
@@ -185,8 +143,7 @@ void WholeGameWindowTest::toggle(std::size_t row)
 
 void WholeGameWindowTest::save()
 {
-    backToWindow(m_form.get());
-    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    clickSave();
 }
 
 void WholeGameWindowTest::opensOnlyWithAGameLoaded()
