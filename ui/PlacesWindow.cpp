@@ -200,6 +200,10 @@ void PlacesWindow::build()
 
 void PlacesWindow::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) {
+        for (const std::size_t row : tovik::placeRows())
+            m_opened[row] = m_boxes[row]->isChecked();
+    }
     if (!m_sized) {
         m_sized = true;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -238,6 +242,7 @@ void PlacesWindow::showGame(const tovik::WholeGame& game)
     for (const std::size_t row : tovik::placeRows()) {
         const QSignalBlocker quiet(m_boxes[row]);
         m_boxes[row]->setChecked(game[row].number != 0);
+        m_opened[row] = game[row].number != 0; // a load or save while open: Cancel comes back to the file
     }
     update();
 }
@@ -331,6 +336,10 @@ QString PlacesWindow::regionText(int region) const { return m_regions->item(regi
 
 void PlacesWindow::reject()
 {
-    showGame(m_shown);
+    for (const std::size_t row : tovik::placeRows()) {
+        const QSignalBlocker quiet(m_boxes[row]);
+        m_boxes[row]->setChecked(m_opened[row]);
+    }
+    update();
     QDialog::reject();
 }

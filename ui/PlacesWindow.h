@@ -5,7 +5,7 @@
 // with one action to make them agree. It edits the game that the main window
 // loaded; its changes wait for the main window's Save, with the second
 // window's. OK (Enter) closes it keeping its changes, Cancel (Escape, the
-// close box) drops those made since the last load or save. Built only when
+// close box) drops those made since it was opened. Built only when
 // first opened.
 #pragma once
 
@@ -31,8 +31,7 @@ class PlacesWindow final : public QDialog {
 public:
     explicit PlacesWindow(QWidget* parent);
 
-    // Shows the places as the file holds them after a load or a save;
-    // Cancel comes back to them.
+    // Shows the places as the file holds them after a load or a save.
     void showGame(const tovik::WholeGame& game);
     // `game` with the places as the boxes hold them.
     void placesInto(tovik::WholeGame& game) const;
@@ -73,6 +72,7 @@ private:
     std::array<QWidget*, tovik::kGameValueCount> m_kinds{};
     std::array<QWidget*, tovik::kGameValueCount> m_reasons{}; // why a flag is never changed
     tovik::WholeGame m_shown{};
+    std::array<bool, tovik::kGameValueCount> m_opened{}; // each box as it was opened: what Cancel comes back to
     std::function<tovik::WholeGame()> m_source;
     QLabel* m_totals = nullptr;
     QLabel* m_notice = nullptr;

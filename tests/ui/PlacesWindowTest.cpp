@@ -239,6 +239,12 @@ void PlacesWindowTest::aClearedPlaceSavesWithTheMainWindow()
 void PlacesWindowTest::cancelDropsTheChanges()
 {
     loadThroughMenu(m_path);
+    // A change that OK kept, then another visit's, which Cancel drops alone.
+    QVERIFY(openPlaces());
+    const std::size_t kept = rowNamed("places.sanctuary");
+    toggle(kept);
+    QTest::keyClick(m_window->focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!m_window->isVisible());
     QVERIFY(openPlaces());
     const std::size_t chest = rowNamed("places.links_house");
     toggle(chest);
@@ -246,8 +252,11 @@ void PlacesWindowTest::cancelDropsTheChanges()
     QTest::keyClick(m_window->focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!m_window->isVisible());
     QVERIFY(!m_window->box(chest)->isChecked());
+    QVERIFY(m_window->box(kept)->isChecked());
     save();
-    QCOMPARE(readFile(m_path), heroSavestate());
+    QByteArray expected = heroSavestate();
+    expected[at(0x024)] = char(expected[at(0x024)] | 0x10); // room 0x012, chest 0
+    QCOMPARE(readFile(m_path), expected);
 }
 
 void PlacesWindowTest::allAndNoneTakeTheRegionShown()
