@@ -334,21 +334,7 @@ void PlacesWindowTest::accessKeysAreEachUsedOnce()
 {
     loadThroughMenu(m_path);
     QVERIFY(openPlaces());
-    QStringList texts;
-    for (const QLabel* label : m_window->findChildren<QLabel*>())
-        texts << label->text();
-    for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
-        texts << button->text();
-    QHash<int, QString> owner;
-    for (const QString& text : texts) {
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        if (key.isEmpty())
-            continue;
-        const int code = key[0].toCombined();
-        QVERIFY2(!owner.contains(code), qPrintable(QStringLiteral("\"%1\" and \"%2\"").arg(owner.value(code), text)));
-        owner.insert(code, text);
-    }
-    QCOMPARE(owner.size(), 5); // Search, Regions, All, None, the hearts' action
+    QCOMPARE(checkAccessKeysUsedOnce(m_window), 5); // Search, Regions, All, None, the hearts' action
     // Alt+R to the regions.
     backToWindow(m_window);
     QTest::keyClick(m_window->windowHandle(), Qt::Key_R, Qt::AltModifier);
@@ -357,25 +343,10 @@ void PlacesWindowTest::accessKeysAreEachUsedOnce()
 
 void PlacesWindowTest::followsTheDesktopsPalette()
 {
-    const QPalette before = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-    QPalette dark(QColor(0x30, 0x30, 0x30));
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
-    QApplication::setPalette(dark);
-
-    loadThroughMenu(m_path);
-    QVERIFY(openPlaces());
-    QList<QWidget*> widgets = m_window->findChildren<QWidget*>();
-    widgets << m_window;
-    for (const QWidget* widget : widgets) {
-        const QString name = widget->accessibleName().isEmpty() ? QString::fromUtf8(widget->metaObject()->className())
-                                                                : widget->accessibleName();
-        QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette) && widget->styleSheet().isEmpty(), qPrintable(name));
-        QVERIFY2(widget->palette().color(QPalette::Base) == dark.color(QPalette::Base), qPrintable(name));
-        QVERIFY2(widget->palette().color(QPalette::WindowText) == dark.color(QPalette::WindowText), qPrintable(name));
-    }
+    checkFollowsADarkPalette([this] {
+        loadThroughMenu(m_path);
+        return openPlaces();
+    });
 }
 
 // Run at the scales of 1, 1.5 and 2 (tests/ui/CMakeLists.txt).

@@ -551,25 +551,10 @@ void WholeGameWindowTest::tabOrderFollowsTheGroups()
 // A dark palette reaches every control: none sets colours of its own.
 void WholeGameWindowTest::followsTheDesktopsPalette()
 {
-    const QPalette before = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-    QPalette dark(QColor(0x30, 0x30, 0x30));
-    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
-    QApplication::setPalette(dark);
-
-    loadThroughMenu(m_path);
-    QVERIFY(openWholeGame());
-    QList<QWidget*> widgets = m_window->findChildren<QWidget*>();
-    widgets << m_window;
-    for (const QWidget* widget : widgets) {
-        const QString name = widget->accessibleName().isEmpty() ? QString::fromUtf8(widget->metaObject()->className())
-                                                                : widget->accessibleName();
-        QVERIFY2(!widget->testAttribute(Qt::WA_SetPalette) && widget->styleSheet().isEmpty(), qPrintable(name));
-        QVERIFY2(widget->palette().color(QPalette::Base) == dark.color(QPalette::Base), qPrintable(name));
-        QVERIFY2(widget->palette().color(QPalette::Text) == dark.color(QPalette::Text), qPrintable(name));
-    }
+    checkFollowsADarkPalette([this] {
+        loadThroughMenu(m_path);
+        return openWholeGame();
+    });
 }
 
 void WholeGameWindowTest::accessKeysReachTheirValues_data()
@@ -608,25 +593,7 @@ void WholeGameWindowTest::accessKeysAreEachUsedOnce()
 {
     loadThroughMenu(m_path);
     QVERIFY(openWholeGame());
-    QStringList texts;
-    for (const QLabel* label : m_window->findChildren<QLabel*>())
-        texts << label->text();
-    for (const QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
-        texts << button->text();
-    for (const QGroupBox* group : m_window->findChildren<QGroupBox*>())
-        texts << group->title();
-    QHash<int, QString> owner;
-    int keys = 0;
-    for (const QString& text : texts) {
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        if (key.isEmpty())
-            continue;
-        ++keys;
-        const int code = key[0].toCombined();
-        QVERIFY2(!owner.contains(code), qPrintable(QStringLiteral("\"%1\" and \"%2\"").arg(owner.value(code), text)));
-        owner.insert(code, text);
-    }
-    QVERIFY(keys > 10);
+    QVERIFY(checkAccessKeysUsedOnce(m_window) > 10);
 }
 
 QTEST_MAIN(WholeGameWindowTest)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -41,6 +42,13 @@ protected:
     }
     // The main window's Save button clicked.
     void clickSave();
+
+    // With a dark palette set for the desktop, every widget of the window
+    // that `open` opens takes it: none sets colours of its own.
+    void checkFollowsADarkPalette(const std::function<QWidget*()>& open);
+    // The access keys of `window`'s labels, buttons and groups, each held by
+    // one text alone; how many there are.
+    int checkAccessKeysUsedOnce(QWidget* window);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ModalAnswerer> m_answerer;
