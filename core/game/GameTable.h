@@ -12,6 +12,7 @@
 #include "FieldTable.h"
 #include "PlaceTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -352,6 +353,34 @@ namespace detail {
 inline constexpr std::uint32_t kLastSharedAddress = 0x7EF3D8;
 inline constexpr std::uint32_t kLastJapaneseAddress = 0x7EF402;
 
+// Each row's name ("part.key") is used once. The names are sorted by a hash
+// and only neighbours compared: comparing every pair of some 300 rows would
+// take clang past the steps it allows a constant expression.
+constexpr bool namesAreUnique()
+{
+    const auto hash = [](const GameValueRow& row) {
+        std::uint64_t h = 14695981039346656037u; // FNV-1a
+        for (const std::string_view text : {row.part, std::string_view("."), row.key}) {
+            for (const char c : text)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        }
+        return h;
+    };
+    std::array<std::pair<std::uint64_t, std::size_t>, kGameValueRows.size()> hashes{};
+    for (std::size_t i = 0; i < kGameValueRows.size(); ++i)
+        hashes[i] = {hash(kGameValueRows[i]), i};
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t i = 0; i + 1 < hashes.size(); ++i) {
+        for (std::size_t j = i + 1; j < hashes.size() && hashes[j].first == hashes[i].first; ++j) {
+            const GameValueRow& a = kGameValueRows[hashes[i].second];
+            const GameValueRow& b = kGameValueRows[hashes[j].second];
+            if (a.part == b.part && a.key == b.key)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Every row lies in the save block, away from the bytes that the game keeps
 // for itself or never uses, and each name is used once.
 constexpr bool rowsAreSound()
@@ -370,8 +399,6 @@ constexpr bool rowsAreSound()
             if (row.address <= end && last >= first)
                 return false;
         }
-        if (gameValueRowNamed(row.part, row.key) != i)
-            return false;
         // Past $7EF3D8 the Japanese layout differs: such a row says where it
         // keeps the value, off its in-use word and before its unused bytes.
         if (last > kLastSharedAddress) {
@@ -384,7 +411,7 @@ constexpr bool rowsAreSound()
             return false;
         }
     }
-    return true;
+    return namesAreUnique();
 }
 
 } // namespace detail
