@@ -222,7 +222,9 @@ const FileCase kFiles[] = {
 
 TEST_P(PlaceRoundTrips, ChangeTheirBitAloneAndLoadAsSet)
 {
-    const auto& [c, kind] = GetParam();
+    // Named apart, not bound together: the lambdas below capture them.
+    const RoundTrip& c = std::get<0>(GetParam());
+    const int kind = std::get<1>(GetParam());
     const FileCase& file = kFiles[kind];
     test::TemporaryFolder folder;
     const std::string path = folder.file("game");
