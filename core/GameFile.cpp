@@ -401,7 +401,7 @@ Outcome GameFile::checkSave(const FormValues& values, const WholeGame& game, con
               block.begin() + static_cast<std::ptrdiff_t>(blockOffset(kFirstFieldAddress)));
     const GamePlan gamePlan =
         planGameSave(unchanged == UnchangedValues::Saved ? fillingLife(values, game, loaded.shownGame) : game,
-                     loaded.shownGame, block, std::nullopt, loaded.heldBytes);
+                     loaded.shownGame, block, std::nullopt, loaded.heldBytes, loaded.release);
     if (gamePlan.refused) {
         Outcome outcome = failure(Problem::ValueOutOfRange, m_path);
         outcome.gameRefusal = gamePlan.refused;

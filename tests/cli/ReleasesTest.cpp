@@ -80,6 +80,25 @@ TEST_F(OtherReleases, TheJapaneseNameIsRefusedAndNothingWritten)
     EXPECT_EQ(tovik::test::readFile(path), before);
 }
 
+TEST_F(OtherReleases, EveryGameIsCheckedInItsOwnReleaseBeforeAnyIsWritten)
+{
+    // File 1 a US game, file 2 a Japanese one: a name for both is refused
+    // for file 2 before file 1 is written.
+    Bytes before = tovik::test::batterySave({tovik::test::game({.money = 20}),
+                                             tovik::test::game({.money = 731, .maxLife = 96}), std::nullopt});
+    for (const std::size_t copy : {tovik::test::firstCopyStart(1), tovik::test::mirrorStart(1)}) {
+        put16(before, copy + 0x3E1, 0x55AA);
+        put16(before, copy + 0x3E5, 0);
+        tovik::test::fixChecksum(before, copy);
+    }
+    const std::string path = m_folder.file("zelda.srm");
+    tovik::test::writeFile(path, before);
+    const tovik::cli::Result set = tovik::cli::runCommand({"set", path, "--game", "all", "name=LINK", "--no-backup"});
+    EXPECT_EQ(set.status, 1) << set.err;
+    EXPECT_NE(set.err.find("a Japanese game's name"), std::string::npos) << set.err;
+    EXPECT_EQ(tovik::test::readFile(path), before);
+}
+
 TEST_F(OtherReleases, ARandomizerGamesSaveIsRefusedWithWhatItIs)
 {
     const std::string path = m_folder.file("seed.srm");
